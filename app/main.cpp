@@ -1,0 +1,39 @@
+#include "app/Version.h"
+#include "app/core/CommandLine.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#ifdef VELMORA_HAVE_GUI
+#include "app/gui/Door.h"
+#endif
+
+int main(int argc, char** argv)
+{
+    using namespace velmora;
+    const Command cmd = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (cmd.kind) {
+    case CommandKind::Version:
+        std::cout << "velmora " << kVersion << "\n";
+        return 0;
+    case CommandKind::Help:
+        std::cout << HelpText();
+        return 0;
+    case CommandKind::UsageError:
+        std::cerr << "velmora: " << cmd.error << "\n" << HelpText();
+        return 2;
+    case CommandKind::Account:
+    case CommandKind::Upload:
+        std::cerr << "velmora: not available yet\n";
+        return 2;
+    case CommandKind::Door:
+#ifdef VELMORA_HAVE_GUI
+        return RunDoor(argc, argv);
+#else
+        std::cerr << "velmora: this build has no door (built without the GUI)\n";
+        return 2;
+#endif
+    }
+    return 2;
+}
