@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class FtpClient;
+class UploadState;
+
+struct UploadResult {
+    bool ok = false;
+    std::string message;                  // what failed (empty on success)
+    std::string addressText;              // prefix + own name + CR LF per stored file (copy option on)
+    std::vector<std::string> storedFiles; // local paths stored, in order
+};
+
+// One drop against the client, without any window: connect (plain or explicit TLS as the state's
+// secure flag says, read once), CWD, store each existing file in order, disconnect always.
+class UploadJob {
+public:
+    // bytes sent so far of the whole drop, and the drop's total
+    using Progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+    // called right after connecting (true) and after disconnecting (false)
+    using ConnectedChanged = std::function<void(bool connected)>;
+
+    UploadJob(FtpClient& client, const UploadState& state);
+
+    UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
+                     const ConnectedChanged& connectedChanged = {});
+
+    // The part of a path after its last separator.
+    static std::string OwnName(const std::string& path);
+
+private:
+    FtpClient& m_client;
+    const UploadState& m_state;
+};
+
+} // namespace velmora
