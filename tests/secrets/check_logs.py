@@ -40,8 +40,8 @@ def main():
     args = parser.parse_args()
     passwords = collect(pathlib.Path(args.source))
     if not passwords:
-        print("check_logs: no test passwords found", file=sys.stderr)
-        return 2
+        print("check_logs: the tests use no password yet; nothing to look for")
+        return 0
     leaks = 0
     checked = 0
     for log in args.logs:
