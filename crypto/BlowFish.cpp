@@ -63,7 +63,9 @@ int TBlowFish::BlockSize() const
     return 8;
 }
 
-void TBlowFish::Encrypt(std::uint32_t& left, std::uint32_t& right) const
+// Encrypt and Decrypt are inlined into their few callers: a call would pass the pair through
+// memory on every block and on each of the key schedule's 521 encryptions.
+[[gnu::always_inline]] inline void TBlowFish::Encrypt(std::uint32_t& left, std::uint32_t& right) const
 {
     // The 16 rounds are written out: no loop counter, no swaps.
     std::uint32_t l = left ^ m_P[0];
@@ -90,7 +92,7 @@ void TBlowFish::Encrypt(std::uint32_t& left, std::uint32_t& right) const
     right = l;
 }
 
-void TBlowFish::Decrypt(std::uint32_t& left, std::uint32_t& right) const
+[[gnu::always_inline]] inline void TBlowFish::Decrypt(std::uint32_t& left, std::uint32_t& right) const
 {
     std::uint32_t l = left ^ m_P[17];
     std::uint32_t r = right;

@@ -17,10 +17,28 @@ namespace {
     throw Error("Assertion failure");
 }
 
+// Block helpers with a straight path for 8-byte blocks, the size of every cipher in use; the
+// general loop serves any other size.
 void XorInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
 {
+    if (n == 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, dst, 8);
+        std::memcpy(&b, src, 8);
+        a ^= b;
+        std::memcpy(dst, &a, 8);
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i)
         dst[i] ^= src[i];
+}
+
+void CopyBlock(std::uint8_t* dst, const std::uint8_t* src, std::size_t n)
+{
+    if (n == 8)
+        std::memmove(dst, src, 8);
+    else
+        std::memmove(dst, src, n);
 }
 
 } // namespace
@@ -117,9 +135,12 @@ int TCrypt::BlockSize() const
 
 int TCrypt::PaddedLength(int len) const
 {
+    const int b = static_cast<int>(m_register.size());
+    // A negative length, or one whose padded length no longer fits the count, cannot be a buffer.
+    if (len < 0 || len > INT_MAX - b)
+        AssertionFailure();
     if (m_padMode == PaddingMode::PadNone)
         return len;
-    const int b = static_cast<int>(m_register.size());
     return (len / b + 1) * b;
 }
 
@@ -136,12 +157,10 @@ void TCrypt::BeginDecrypt()
 int TCrypt::EncryptBuffer(const void* src, void* dst, int len)
 {
     const int b = static_cast<int>(m_register.size());
-    // A negative length, or one whose padded length no longer fits the count, is as wrong as a
-    // partial block without padding.
-    if (len < 0 || len > INT_MAX - b || (m_padMode == PaddingMode::PadNone && len % b != 0))
+    const int result = PaddedLength(len);
+    if (m_padMode == PaddingMode::PadNone && len % b != 0)
         AssertionFailure();
     BeginEncrypt();
-    const int result = PaddedLength(len);
     auto* in = static_cast<const std::uint8_t*>(src);
     auto* out = static_cast<std::uint8_t*>(dst);
     for (int i = len / b; i > 0; --i) {
@@ -241,16 +260,16 @@ void TCryptCBC::ChainEncrypt(const std::uint8_t* src, std::uint8_t* dst)
     const std::size_t b = m_register.size();
     XorInto(m_register.data(), src, b);
     m_cipher->EncryptBlock(m_register.data(), m_register.data());
-    std::memcpy(dst, m_register.data(), b);
+    CopyBlock(dst, m_register.data(), b);
 }
 
 void TCryptCBC::ChainDecrypt(const std::uint8_t* src, std::uint8_t* dst)
 {
     const std::size_t b = m_register.size();
-    std::memcpy(m_scratch.data(), src, b);
+    CopyBlock(m_scratch.data(), src, b);
     m_cipher->DecryptBlock(src, dst);
     XorInto(dst, m_register.data(), b);
-    std::memcpy(m_register.data(), m_scratch.data(), b);
+    CopyBlock(m_register.data(), m_scratch.data(), b);
 }
 
 } // namespace velmora

@@ -62,7 +62,7 @@ public:
     TCrypt& operator=(const TCrypt&) = delete;
 
     int BlockSize() const;
-    // Bytes that EncryptBuffer writes for len plain bytes.
+    // Bytes that EncryptBuffer writes for len plain bytes; len runs from 0 to INT_MAX - BlockSize().
     int PaddedLength(int len) const;
     // Encrypts len bytes into dst, which holds PaddedLength(len) bytes; returns that length.
     int EncryptBuffer(const void* src, void* dst, int len);

@@ -1,15 +1,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace velmora {
 
 // Overwrites key material and plain text with zeros in a way the compiler may not drop.
 inline void SecureWipe(void* data, std::size_t size)
 {
+    if (size == 0)
+        return;
+#if defined(__GNUC__)
+    std::memset(data, 0, size);
+    // The barrier makes the zeros observable, so the memset is not removed as a dead store.
+    __asm__ __volatile__("" : : "r"(data) : "memory");
+#else
     auto* p = static_cast<volatile unsigned char*>(data);
     for (std::size_t i = 0; i < size; ++i)
         p[i] = 0;
+#endif
 }
 
 } // namespace velmora

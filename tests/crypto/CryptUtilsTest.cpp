@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -252,10 +253,13 @@ TEST(CryptCBC, PartialBlocksAreAnAssertionFailureAndWriteNothing)
         EXPECT_EQ(ErrorOf([&] { crypt->EncryptBuffer(in.data(), out.data(), len); }), "Assertion failure");
         EXPECT_EQ(out, Bytes(32, 0xEE));
     }
-    // A negative length is refused in the padded modes too.
+    // Negative lengths, and lengths whose padded length overflows the count, in the padded modes too.
     Bytes out(32);
-    EXPECT_EQ(ErrorOf([&] { BlowFishCbc(PaddingMode::PadWithCount)->EncryptBuffer(in.data(), out.data(), -1); }),
-              "Assertion failure");
+    auto padded = BlowFishCbc(PaddingMode::PadWithCount);
+    EXPECT_EQ(ErrorOf([&] { padded->EncryptBuffer(in.data(), out.data(), -1); }), "Assertion failure");
+    EXPECT_EQ(ErrorOf([&] { padded->EncryptBuffer(in.data(), out.data(), INT_MAX - 7); }), "Assertion failure");
+    EXPECT_EQ(padded->PaddedLength(INT_MAX - 8), INT_MAX - 7);
+    EXPECT_EQ(out, Bytes(32, 0));
 }
 
 TEST(CryptCBC, FailureLeavesTheObjectUsable)
