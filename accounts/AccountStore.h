@@ -23,16 +23,28 @@ std::string AccountDir();
 // AccountDir() + name + ".ini"; an existing file whose name differs only in case is returned.
 std::string AccountFilePath(const std::string& name);
 
-// Creates the account folder if missing; names sorted without regard to case.
+// True when name can name an account file: a single file-name component (no "\", "/", ":" or
+// NUL) that does not begin with "." (such a file would be hidden and never listed), or the empty
+// name, whose file is ".ini".
+bool IsValidAccountName(const std::string& name);
+
+// Creates the account folder if missing and returns the names of its "*.ini" plain files that are
+// not hidden, the ".ini" taken off, sorted as LessNoCase (platform/FileSystem.h) says. Throws
+// Error when the folder cannot be opened. The current directory is not changed.
 std::vector<std::string> ListAccountNames();
 
-// Missing file or keys read as defaults. Throws Error when "id"/"pass" cannot be decrypted.
+// Missing file or keys read as defaults. Throws Error when "id"/"pass" cannot be decrypted
+// (a value whose length is not whole cipher blocks) and when the name is not valid. Decrypted
+// bytes that are not Shift-JIS (a file written under other keys) give U+FFFD characters: such a
+// user name or password fails at the server and cannot be written back unchanged.
 ServerAccount ReadAccount(const std::string& name);
 
-// Writes the seven keys in order; throws Error("<path> に書き込めません") on failure.
+// Writes the seven keys in order; throws Error("<path> に書き込めません") on failure, and for an
+// invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming
+// the key) before the first key is written.
 void WriteAccount(const ServerAccount& account);
 
-// Deletes the account's file; failure is ignored.
+// Deletes the account's file; failure is ignored. An invalid name deletes nothing.
 void DeleteAccount(const std::string& name);
 
 } // namespace velmora

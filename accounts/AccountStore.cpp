@@ -1,0 +1,132 @@
+#include "accounts/AccountStore.h"
+
+#include "accounts/AccountConfig.h"
+#include "crypto/BF2B64Text.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+constexpr char kFolderName[] = "Server";
+constexpr char kExtension[] = ".ini";
+constexpr char kSection[] = "Account";
+
+bool IsSingleComponent(const std::string& name)
+{
+    return name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+std::string DecryptField(const IniFile& ini, const char* key, const std::string& cipherKey)
+{
+    const std::string text = ini.ReadString(kSection, key, "");
+    std::string plain;
+    try {
+        DecryptText(cipherKey, text, plain, AccountIV());
+    } catch (const Error& e) {
+        throw Error(ini.path() + " の「" + key + "」を復号できません: " + e.what());
+    }
+    return AnsiToUtf8(plain);
+}
+
+std::string EncryptField(const IniFile& ini, const char* key, const std::string& cipherKey,
+                         const std::string& utf8)
+{
+    ini.CheckValue(key, utf8);
+    std::string text;
+    EncryptText(cipherKey, Utf8ToAnsi(utf8).value(), text, AccountIV());
+    return text;
+}
+
+} // namespace
+
+std::string AccountDir()
+{
+    const std::string home = ProgramDir();
+    return home + FindEntryNoCase(home, kFolderName).value_or(kFolderName) + "/";
+}
+
+bool IsValidAccountName(const std::string& name)
+{
+    return IsSingleComponent(name) && (name.empty() || name.front() != '.');
+}
+
+std::string AccountFilePath(const std::string& name)
+{
+    const std::string dir = AccountDir();
+    const std::string file = name + kExtension;
+    if (!IsSingleComponent(name))
+        return dir + file; // names the write error; never looked up
+    return dir + FindEntryNoCase(dir, file).value_or(file);
+}
+
+std::vector<std::string> ListAccountNames()
+{
+    const std::string dir = AccountDir();
+    if (!IsFolder(dir))
+        CreateFolders(dir);
+    const auto entries = ListFolder(dir);
+    if (!entries)
+        throw Error(dir + " を開けません");
+    std::vector<std::string> files;
+    for (const std::string& entry : *entries)
+        if (EndsWithNoCase(entry, kExtension) && !IsHiddenOrSystem(dir, entry) && IsPlainFile(dir + entry))
+            files.push_back(entry);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    for (std::string& file : files)
+        file.resize(file.size() - (sizeof kExtension - 1));
+    return files;
+}
+
+ServerAccount ReadAccount(const std::string& name)
+{
+    if (!IsSingleComponent(name))
+        throw Error("アカウント名「" + name + "」には \\ / : を使えません");
+    const IniFile ini(AccountFilePath(name));
+    ServerAccount account;
+    account.name = name;
+    account.host = ini.ReadString(kSection, "host", "");
+    account.user = DecryptField(ini, "id", AccountKeyId());
+    account.password = DecryptField(ini, "pass", AccountKeyPass());
+    account.passive = ini.ReadBool(kSection, "passive", false);
+    account.secure = ini.ReadBool(kSection, "SFTP", false);
+    account.dir = ini.ReadString(kSection, "dir", "");
+    account.url = ini.ReadString(kSection, "url", "");
+    return account;
+}
+
+void WriteAccount(const ServerAccount& account)
+{
+    if (!IsValidAccountName(account.name))
+        throw Error(IniFile::WriteErrorMessage(AccountFilePath(account.name)));
+    IniFile ini(AccountFilePath(account.name));
+    // Every value is checked before the first key is written, so an account that cannot be
+    // stored leaves its file as it was.
+    ini.CheckValue("host", account.host);
+    ini.CheckValue("dir", account.dir);
+    ini.CheckValue("url", account.url);
+    const std::string id = EncryptField(ini, "id", AccountKeyId(), account.user);
+    const std::string pass = EncryptField(ini, "pass", AccountKeyPass(), account.password);
+
+    ini.WriteString(kSection, "host", account.host);
+    ini.WriteString(kSection, "id", id);
+    ini.WriteString(kSection, "pass", pass);
+    ini.WriteBool(kSection, "passive", account.passive);
+    ini.WriteBool(kSection, "SFTP", account.secure);
+    ini.WriteString(kSection, "dir", account.dir);
+    ini.WriteString(kSection, "url", account.url);
+}
+
+void DeleteAccount(const std::string& name)
+{
+    if (!IsSingleComponent(name))
+        return; // never a file outside the account folder
+    RemoveFile(AccountFilePath(name));
+}
+
+} // namespace velmora

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// File-system questions the program asks, answered alike on every platform. Paths are UTF-8.
+
+// The name of the entry of folder that equals name without regard to letter case (ASCII letters),
+// preferring an exact match; nothing when there is none. folder ends in "/".
+std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name);
+
+// The names of a folder's entries ("." and ".." left out), in no particular order; nothing when
+// the folder cannot be opened.
+std::optional<std::vector<std::string>> ListFolder(const std::string& folder);
+
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool CreateFolders(const std::string& path);
+
+// True for a regular file (after following symbolic links), false for folders and the rest.
+bool IsPlainFile(const std::string& path);
+
+// True for an existing folder.
+bool IsFolder(const std::string& path);
+
+// Hidden or system entry. POSIX files have no such attributes, so a name that begins with "." is
+// hidden, except ".ini" (in any case) itself: that is the account with the empty name.
+bool IsHiddenOrSystem(const std::string& folder, std::string_view name);
+
+// Deletes a file; true on success.
+bool RemoveFile(const std::string& path);
+
+// ASCII case-insensitive equality of names.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+
+// The order of sorted name lists: ASCII letters folded to lower case (so "_" and the other signs
+// between "Z" and "a" come before letters, as in the sorted lists of the original platform), other
+// bytes by value, which puts UTF-8 text in code point order after ASCII. Names that differ only
+// in case are ordered by their bytes, so the order never depends on the order of the folder.
+bool LessNoCase(std::string_view a, std::string_view b);
+
+} // namespace velmora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// One INI file, read and written key by key. Every call goes to the file: nothing is cached, so a
+// change made by another program is seen by the next call. Texts are UTF-8 here and Shift-JIS in
+// the file. Format details are in IniText.h.
+class IniFile {
+public:
+    explicit IniFile(std::string path);
+
+    const std::string& path() const { return m_path; }
+
+    // The stored value cut to at most 2047 bytes of the file, or def when the key or the file is
+    // missing. Bytes that are not Shift-JIS read as U+FFFD.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Decimal, or hexadecimal after "$", "0x" or "0X"; def for anything else.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // An integer; non-zero is true. def when the value is not an integer.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Sets one key and has it on disk before returning (see AtomicFile.h); a missing file is
+    // created, a missing folder is not. Throws Error("<path> に書き込めません") when the file cannot
+    // be written, and Error naming the key when the value cannot be stored (a character outside
+    // Shift-JIS, a line break); the file then stays as it was.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Throws the error WriteString would throw for this value, without touching the file.
+    void CheckValue(std::string_view key, std::string_view value) const;
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    // The message of a write that failed.
+    static std::string WriteErrorMessage(const std::string& path);
+
+    // The integer forms every reader accepts; false for anything else (value untouched).
+    static bool ParseInteger(std::string_view text, int& value);
+
+private:
+    std::string AnsiValue(std::string_view key, std::string_view value) const;
+
+    std::string m_path;
+};
+
+} // namespace velmora

@@ -1,0 +1,17 @@
+// Writes keys into an INI file without end, for the test that kills a writer at random moments.
+// Every value is "<length>:" followed by that many letters, so a torn value is easy to see.
+#include "platform/IniFile.h"
+
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    velmora::IniFile ini(argv[1]);
+    for (unsigned i = 0;; ++i) {
+        const std::size_t length = (i * 7919u) % 3000u;
+        const std::string value = std::to_string(length) + ":" + std::string(length, static_cast<char>('a' + i % 26));
+        ini.WriteString("Account", "k" + std::to_string(i % 7), value);
+    }
+}
