@@ -43,6 +43,14 @@ std::string EncryptField(const IniFile& ini, const char* key, const std::string&
     return text;
 }
 
+// A path for a message: an error text ends at a NUL byte, so one in a name is shown as "\0".
+std::string Shown(std::string path)
+{
+    for (std::size_t at = path.find('\0'); at != std::string::npos; at = path.find('\0', at + 2))
+        path.replace(at, 1, "\\0");
+    return path;
+}
+
 } // namespace
 
 std::string AccountDir()
@@ -86,7 +94,7 @@ std::vector<std::string> ListAccountNames()
 ServerAccount ReadAccount(const std::string& name)
 {
     if (!IsSingleComponent(name))
-        throw Error("アカウント名「" + name + "」には \\ / : を使えません");
+        throw Error("アカウント名「" + Shown(name) + "」には \\ / : を使えません");
     const IniFile ini(AccountFilePath(name));
     ServerAccount account;
     account.name = name;
@@ -103,7 +111,7 @@ ServerAccount ReadAccount(const std::string& name)
 void WriteAccount(const ServerAccount& account)
 {
     if (!IsValidAccountName(account.name))
-        throw Error(IniFile::WriteErrorMessage(AccountFilePath(account.name)));
+        throw Error(IniFile::WriteErrorMessage(Shown(AccountFilePath(account.name))));
     IniFile ini(AccountFilePath(account.name));
     // Every value is checked before the first key is written, so an account that cannot be
     // stored leaves its file as it was.
