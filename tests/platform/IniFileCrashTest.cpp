@@ -52,23 +52,24 @@ TEST(IniFileCrash, AKillAtAnyMomentLeavesAWholeFile)
     const std::string path = dir / "a.ini";
     WriteFile(path, "[Account]\r\nk0=0:\r\n");
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayUs(500, 40000);
-    std::string last = ReadFile(path);
-    int changes = 0;
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     for (int round = 0; round < 25; ++round) {
+        const std::string before = ReadFile(path);
         const std::string writer = VELMORA_INI_WRITER;
         char* argv[] = {const_cast<char*>(writer.c_str()), const_cast<char*>(path.c_str()), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(::posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv, environ), 0);
+        // Once the writer is under way (the file changed), kill it at a random moment.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadFile(path) == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
         const std::string now = ReadFile(path);
+        ASSERT_NE(now, before) << "the writer never got a write done";
         ASSERT_TRUE(IsWhole(now)) << "round " << round;
-        changes += now != last;
-        last = now;
     }
-    EXPECT_GT(changes, 0) << "the writer never got a write done";
 }
