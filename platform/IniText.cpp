@@ -41,6 +41,8 @@ struct Line {
     std::string_view value; // key value, trimmed and unquoted
 };
 
+bool EndsInLineFeed(std::string_view file, const Line& line) { return line.next > line.begin && file[line.next - 1] == '\n'; }
+
 Line ParseLine(std::string_view file, std::size_t begin)
 {
     Line line;
@@ -95,7 +97,7 @@ SectionSpan Locate(std::string_view file, std::string_view section, std::string_
                 inside = true;
                 span.found = true;
                 span.headerNext = span.afterLastKey = line.next;
-                span.lastHasEnd = line.next > line.end;
+                span.lastHasEnd = EndsInLineFeed(file, line);
             }
             continue;
         }
@@ -106,10 +108,13 @@ SectionSpan Locate(std::string_view file, std::string_view section, std::string_
             span.key = line;
         }
         span.afterLastKey = line.next;
-        span.lastHasEnd = line.next > line.end;
+        span.lastHasEnd = EndsInLineFeed(file, line);
     }
     return span;
 }
+
+// What ends a last line that has no line break: a CR there already is half of one.
+const char* EndOfLastLine(const std::string& text) { return !text.empty() && text.back() == '\r' ? "\n" : "\r\n"; }
 
 } // namespace
 
@@ -163,13 +168,13 @@ std::string SetValue(std::string_view file, std::string_view section, std::strin
     } else if (span.found) {
         out.append(file.substr(0, span.afterLastKey));
         if (!span.lastHasEnd)
-            out.append("\r\n");
+            out.append(EndOfLastLine(out));
         out.append(key).append("=").append(value).append("\r\n");
         out.append(file.substr(span.afterLastKey));
     } else {
         out.append(file);
         if (!file.empty() && file.back() != '\n')
-            out.append("\r\n");
+            out.append(EndOfLastLine(out));
         out.append("[").append(section).append("]\r\n");
         out.append(key).append("=").append(value).append("\r\n");
     }

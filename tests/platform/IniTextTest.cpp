@@ -37,6 +37,8 @@ TEST(IniText, WritingChangesOnlyTheKeyItsLineOrItsSection)
         {"missing section at the end", "[Other]\r\nk=v\r\n", "[Other]\r\nk=v\r\n[Account]\r\nhost=new\r\n"},
         {"last line without line break", "[Other]\r\nk=v", "[Other]\r\nk=v\r\n[Account]\r\nhost=new\r\n"},
         {"last key without line break", "[Account]\r\nid=x", "[Account]\r\nid=x\r\nhost=new\r\n"},
+        {"last line ending in CR alone", "[Other]\r\nk=v\r", "[Other]\r\nk=v\r\n[Account]\r\nhost=new\r\n"},
+        {"last key ending in CR alone", "[Account]\r\nid=x\r", "[Account]\r\nid=x\r\nhost=new\r\n"},
         {"LF file: other lines keep LF, the written one ends in CR LF", "[Account]\nhost=old\nid=x\n",
          "[Account]\nhost=new\r\nid=x\n"},
         {"same key in another section is not touched", "[Other]\r\nhost=keep\r\n[Account]\r\nid=x\r\n",
