@@ -112,7 +112,9 @@ void WriteAccount(const ServerAccount& account)
 {
     if (!IsValidAccountName(account.name))
         throw Error(IniFile::WriteErrorMessage(Shown(AccountFilePath(account.name))));
-    IniFile ini(AccountFilePath(account.name));
+    // The credentials are only as secret as the keys, which every copy of the program holds:
+    // other users of the machine must not read a new account file.
+    IniFile ini(AccountFilePath(account.name), true);
     // Every value is checked before the first key is written, so an account that cannot be
     // stored leaves its file as it was.
     ini.CheckValue("host", account.host);

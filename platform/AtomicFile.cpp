@@ -63,7 +63,7 @@ std::string FinalTarget(const std::string& path)
 
 // A fresh file next to target, named so that no listing takes it for an INI file: hidden, and
 // not ending in ".ini".
-int CreateTemporary(const std::string& folder, const std::string& base, std::string& tempPath)
+int CreateTemporary(const std::string& folder, const std::string& base, std::string& tempPath, mode_t mode)
 {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
@@ -73,7 +73,7 @@ int CreateTemporary(const std::string& folder, const std::string& base, std::str
         for (char& c : suffix)
             c = kAlphabet[pick(random)];
         tempPath = folder + "." + base + "." + suffix + ".tmp";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -108,7 +108,7 @@ std::string ReadWholeFile(const std::string& path, std::error_code& ec)
     return bytes;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec)
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec, bool ownerOnly)
 {
     ec.clear();
     const std::string target = FinalTarget(path);
@@ -129,7 +129,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::e
     }
 
     std::string tempPath;
-    Fd fd(CreateTemporary(folder, base, tempPath));
+    Fd fd(CreateTemporary(folder, base, tempPath, ownerOnly ? 0600 : 0666));
     if (fd.get() < 0) {
         ec = LastError();
         return false;

@@ -9,9 +9,11 @@ namespace velmora {
 // Replaces the file at path with bytes so that a crash, a kill or a full disk at any instant
 // leaves either the old file or the new one: the bytes go to a temporary file in the same
 // folder, reach the disk, and the temporary file is renamed over the old one. An existing file
-// keeps its permissions; a symbolic link keeps pointing to the file it names. Returns false with
+// keeps its permissions; a new one is readable by its owner alone when ownerOnly is set, else by
+// what the umask allows. A symbolic link keeps pointing to the file it names. Returns false with
 // ec set (and the old file untouched) on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec,
+                         bool ownerOnly = false);
 
 // The whole content of a file. A missing file gives an empty text and ec "no such file".
 std::string ReadWholeFile(const std::string& path, std::error_code& ec);

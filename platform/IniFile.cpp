@@ -34,7 +34,7 @@ int HexDigit(char c)
 
 } // namespace
 
-IniFile::IniFile(std::string path) : m_path(std::move(path)) {}
+IniFile::IniFile(std::string path, bool ownerOnly) : m_path(std::move(path)), m_ownerOnly(ownerOnly) {}
 
 std::string IniFile::WriteErrorMessage(const std::string& path) { return path + " に書き込めません"; }
 
@@ -108,7 +108,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const std::string old = ReadWholeFile(m_path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         throw Error(WriteErrorMessage(m_path));
-    if (!WriteFileAtomically(m_path, ini::SetValue(old, ansiSection, ansiKey, ansiValue), ec))
+    if (!WriteFileAtomically(m_path, ini::SetValue(old, ansiSection, ansiKey, ansiValue), ec, m_ownerOnly))
         throw Error(WriteErrorMessage(m_path));
 }
 

@@ -10,7 +10,8 @@ namespace velmora {
 // the file. Format details are in IniText.h.
 class IniFile {
 public:
-    explicit IniFile(std::string path);
+    // ownerOnly: a file this object creates is readable by its owner alone (credentials).
+    explicit IniFile(std::string path, bool ownerOnly = false);
 
     const std::string& path() const { return m_path; }
 
@@ -42,6 +43,7 @@ private:
     std::string AnsiValue(std::string_view key, std::string_view value) const;
 
     std::string m_path;
+    bool m_ownerOnly = false;
 };
 
 } // namespace velmora

@@ -153,6 +153,9 @@ TEST_F(AccountStore, AnAccountComesBackAsWritten)
     const ServerAccount written = Sample("仕事");
     WriteAccount(written);
     ExpectSame(ReadAccount("仕事"), written);
+    struct stat st {};
+    ASSERT_EQ(::stat(AccountFilePath("仕事").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "other users do not read credentials";
 
     ServerAccount empty;
     empty.name = "";
