@@ -1,5 +1,7 @@
 #include "app/Version.h"
+#include "app/core/AccountCommand.h"
 #include "app/core/CommandLine.h"
+#include "platform/Terminal.h"
 
 #include <iostream>
 #include <string>
@@ -24,6 +26,7 @@ int main(int argc, char** argv)
         std::cerr << "velmora: " << cmd.error << "\n" << HelpText();
         return 2;
     case CommandKind::Account:
+        return RunAccountCommand(cmd.args, {std::cin, std::cout, std::cerr, StdinIsTerminal()});
     case CommandKind::Upload:
         std::cerr << "velmora: not available yet\n";
         return 2;
