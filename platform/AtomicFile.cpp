@@ -72,7 +72,9 @@ int CreateTemporary(const std::string& folder, const std::string& base, std::str
         std::string suffix(8, ' ');
         for (char& c : suffix)
             c = kAlphabet[pick(random)];
-        tempPath = folder + "." + base + "." + suffix + ".tmp";
+        // The start of the name is enough to tell whose it is, and keeps a long name within the
+        // file system's limit.
+        tempPath = folder + "." + base.substr(0, 64) + "." + suffix + ".tmp";
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;

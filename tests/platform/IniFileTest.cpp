@@ -109,6 +109,14 @@ TEST(IniFile, WritesCreateTheFileWithCrLfAndKeepEverythingElse)
     EXPECT_EQ(ini.ReadInteger("GENERAL", "windowTOP", 0), 7);
 }
 
+TEST(IniFile, AFileNameAsLongAsTheFileSystemAllowsCanBeWritten)
+{
+    TempDir dir;
+    IniFile ini(dir / (std::string(251, 'n') + ".ini"));
+    ini.WriteString("S", "k", "v");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+}
+
 TEST(IniFile, JapaneseGoesThroughShiftJis)
 {
     TempDir dir;
