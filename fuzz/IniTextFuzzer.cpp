@@ -7,10 +7,30 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/IniText.h"
+#include "platform/TextEncoding.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+namespace {
+
+bool IsValidUtf8(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,6 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (value) {
                 const std::string_view cut = ini::CutValue(*value);
                 FUZZ_CHECK(cut.size() <= ini::kMaxValueBytes && cut == std::string_view(*value).substr(0, cut.size()));
+                FUZZ_CHECK(cut.size() == value->size() || cut.size() + 1 >= ini::kMaxValueBytes);
+                // A double-byte character is kept whole or left out whole.
+                for (std::size_t i = 0; i < cut.size();) {
+                    i += IsAnsiLeadByte(static_cast<unsigned char>(cut[i])) && i + 1 < value->size() ? 2 : 1;
+                    FUZZ_CHECK(i <= cut.size());
+                }
+                FUZZ_CHECK(IsValidUtf8(AnsiToUtf8(cut)));
             }
         }
     }

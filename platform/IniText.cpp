@@ -185,12 +185,19 @@ bool IsValidName(std::string_view name)
 {
     if (name.empty() || Trim(name) != name || name.front() == '[' || name.front() == ';')
         return false;
+    // Lines split on these bytes, also where they are the second byte of a character.
+    if (name.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
-        if (c == '\r' || c == '\n' || c == '\0' || c == '=' || c == ']')
+        if (c == '=' || c == ']')
             return false;
-        if (IsAnsiLeadByte(static_cast<unsigned char>(c)))
+        if (IsAnsiLeadByte(static_cast<unsigned char>(c))) {
+            // Half a character at the end would take the "=" or "]" after it as its second byte.
+            if (i + 1 == name.size())
+                return false;
             ++i;
+        }
     }
     return true;
 }

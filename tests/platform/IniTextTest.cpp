@@ -102,6 +102,31 @@ TEST(IniText, DoubleByteNamesKeepBothBytes)
     EXPECT_FALSE(ini::IsValidValue(std::string("a\0b", 3)));
 }
 
+// Found by fuzzing: a name the writer took could not be found again, or split its line.
+TEST(IniText, EveryNameTheWriterTakesIsFoundAgain)
+{
+    const struct {
+        const char* what;
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"half a character at the end", "dir\xF6", false},
+        {"half a character alone", "\x81", false},
+        {"line feed as second byte", "a\x81\n", false},
+        {"carriage return as second byte", "a\x81\rb", false},
+        {"\"=\" as second byte", "a\x81=b", true},
+        {"\"]\" as second byte", "\x83\x5D", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ini::IsValidName(c.name), c.valid) << c.what;
+        if (c.valid) {
+            const std::string file = ini::SetValue("[Other]\r\nk=1\r\n", c.name, c.name, "v");
+            EXPECT_EQ(ini::FindValue(file, c.name, c.name), "v") << c.what;
+            EXPECT_EQ(ini::FindValue(file, "Other", "k"), "1") << c.what;
+        }
+    }
+}
+
 TEST(IniText, ValuesAreCutTo2047BytesWithoutSplittingACharacter)
 {
     const std::string a2046(2046, 'a');
@@ -120,3 +145,4 @@ TEST(IniText, ValuesAreCutTo2047BytesWithoutSplittingACharacter)
     for (const Case& c : cases)
         EXPECT_EQ(ini::CutValue(c.value).size(), c.length) << c.value.size();
 }
+
