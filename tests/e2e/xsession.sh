@@ -1,0 +1,80 @@
+# Sourced by the whole-program tests: a private X display with a window manager.
+#   start_x_session DIR   starts Xvfb (own display via -displayfd) and openbox, with their own
+#                         XDG_RUNTIME_DIR under DIR; exports DISPLAY.
+#   stop_x_session        stops them and every process added to E2E_PIDS; call it from the
+#                         caller's EXIT trap.
+#   wait_window NAME [SECONDS]   prints the id of the first visible window whose title is NAME.
+#   gone_window NAME [SECONDS]   succeeds when no visible window has the title NAME.
+#   shot FILE             saves the whole screen as PNG.
+#   fail MESSAGE          prints and exits 1.
+
+E2E_PIDS=()
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+stop_x_session() {
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+}
+
+start_x_session() {
+  local dir=$1
+  export XDG_RUNTIME_DIR="$dir/xdg"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  local fifo="$dir/displayfd"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local display
+  read -r -t 20 display <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
+  export DISPLAY=":$display"
+  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  local i
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start (see $dir/openbox.log)"
+}
+
+wait_window() {
+  local name=$1 seconds=${2:-20} id i
+  for i in $(seq $((seconds * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+gone_window() {
+  local name=$1 seconds=${2:-10} i
+  for i in $(seq $((seconds * 10))); do
+    xdotool search --onlyvisible --name "^${name}\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Focuses the window and sends keys to it through the X server, as a user would.
+keys_to() {
+  local id=$1
+  shift
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
+  sleep 0.2
+  xdotool key --clearmodifiers --delay 80 "$@"
+}
+
+shot() {
+  sleep 0.4 # let the window be drawn
+  import -window root "$1" || fail "screenshot $1"
+}

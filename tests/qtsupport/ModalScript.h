@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace velmora::test {
+
+// Answers the modal windows that the code under test opens, in order. Each step waits until
+// the top modal widget satisfies its match, then acts on it (typing, clicking, keys); a step
+// can open further modal windows that later steps answer. A step not met in time records a
+// failure and closes every modal window, so a test never hangs.
+class ModalScript {
+public:
+    using Match = std::function<bool(QWidget*)>;
+    using Act = std::function<void(QWidget*)>;
+
+    explicit ModalScript(int stepTimeoutMs = 10000);
+    ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    ModalScript& then(Match match, Act act);
+
+    bool finished() const { return m_next == m_steps.size() && m_failure.isEmpty(); }
+    // Empty, or what the script was waiting for when it gave up.
+    QString failure() const { return m_failure; }
+    // Names the steps in failure messages.
+    ModalScript& named(const QString& name);
+
+private:
+    struct Step {
+        Match match;
+        Act act;
+        QString name;
+    };
+    void Tick();
+    void GiveUp();
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    QTimer m_timer;
+    QElapsedTimer m_waiting;
+    int m_stepTimeoutMs;
+    QPointer<QWidget> m_lastHandled;
+    bool m_lastHandledHidden = false;
+    QString m_failure;
+};
+
+// Matches for the usual modal windows.
+template <typename T> ModalScript::Match Is()
+{
+    return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+}
+ModalScript::Match HasObjectName(const QString& name);
+
+// The visible push button of `window` whose text is `text`; nullptr when there is none.
+QPushButton* ButtonWithText(QWidget* window, const QString& text);
+// The text of a message box (QMessageBox::text()), empty for other widgets.
+QString MessageText(QWidget* window);
+
+} // namespace velmora::test
