@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(Field(&dialog, "edtTitle")->text(), QString::fromUtf8("仕事"));
         QCOMPARE(Field(&dialog, "edtHost")->text(), QStringLiteral("[::1]:2121"));
         QCOMPARE(Field(&dialog, "edtID")->text(), QStringLiteral("user"));
-        QCOMPARE(Field(&dialog, "edtPass")->text(), QStringLiteral("pw"));
+        QVERIFY(Field(&dialog, "edtPass")->text() == QStringLiteral("pw"));
         QCOMPARE(Field(&dialog, "edtDir")->text(), QStringLiteral("/pub/"));
         QCOMPARE(Field(&dialog, "edtURL")->text(), QStringLiteral("http://www.test/pub/"));
         QVERIFY(Check(&dialog, "chkPASV")->isChecked());
@@ -185,7 +185,7 @@ private slots:
         const ServerAccount saved = ReadAccount("site");
         QCOMPARE(saved.host, std::string("ftp.example.com"));
         QCOMPARE(saved.user, std::string("boku"));
-        QCOMPARE(saved.password, std::string(" p=w;d "));
+        QVERIFY(saved.password == " p=w;d "); // compared quietly: no password in test output
         QCOMPARE(saved.dir, std::string("/公開/"));
         QCOMPARE(saved.url, std::string("http://www.example.com/tmp/"));
         QVERIFY(saved.passive);
@@ -200,7 +200,7 @@ private slots:
         QLineEdit* pass = Field(&dialog, "edtPass");
         pass->setFocus();
         QTest::keyClicks(pass, QString::fromUtf8("pä55語"));
-        QCOMPARE(pass->text(), QString::fromUtf8("pä55語"));
+        QVERIFY(pass->text() == QString::fromUtf8("pä55語"));
         QCOMPARE(pass->displayText(), QStringLiteral("*****"));
     }
 
