@@ -8,6 +8,24 @@
 
 namespace velmora::test {
 
+namespace {
+
+class HideWatcher : public QObject {
+public:
+    explicit HideWatcher(bool& hidden) : m_hidden(hidden) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_hidden = true;
+        return false;
+    }
+
+private:
+    bool& m_hidden;
+};
+
+} // namespace
+
 ModalScript::ModalScript(int stepTimeoutMs) : m_stepTimeoutMs(stepTimeoutMs)
 {
     m_timer.setInterval(10);
@@ -19,6 +37,8 @@ ModalScript::ModalScript(int stepTimeoutMs) : m_stepTimeoutMs(stepTimeoutMs)
 ModalScript::~ModalScript()
 {
     m_timer.stop();
+    if (m_lastHandled && m_hideWatcher)
+        m_lastHandled->removeEventFilter(m_hideWatcher.get());
 }
 
 ModalScript& ModalScript::then(Match match, Act act)
@@ -40,15 +60,17 @@ void ModalScript::Tick()
         m_timer.stop();
         return;
     }
-    if (m_lastHandled && !m_lastHandled->isVisible())
-        m_lastHandledHidden = true;
     QWidget* top = QApplication::activeModalWidget();
     // The same window counts again only after it was closed and shown anew.
     const bool fresh = top && top->isVisible() && (top != m_lastHandled || m_lastHandledHidden);
     if (fresh && m_steps[m_next].match(top)) {
         const Step& step = m_steps[m_next++];
+        if (m_lastHandled && m_hideWatcher)
+            m_lastHandled->removeEventFilter(m_hideWatcher.get());
         m_lastHandled = top;
         m_lastHandledHidden = false;
+        m_hideWatcher = std::make_unique<HideWatcher>(m_lastHandledHidden);
+        top->installEventFilter(m_hideWatcher.get());
         m_waiting.restart();
         step.act(top); // may open modal windows; later steps answer them from nested loops
         return;

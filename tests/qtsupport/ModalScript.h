@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace velmora::test {
@@ -50,6 +51,7 @@ private:
     int m_stepTimeoutMs;
     QPointer<QWidget> m_lastHandled;
     bool m_lastHandledHidden = false;
+    std::unique_ptr<QObject> m_hideWatcher; // sets m_lastHandledHidden when it is hidden
     QString m_failure;
 };
 

@@ -5,6 +5,7 @@
 #include "qtsupport/TestHome.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,17 @@ QCheckBox* Check(QWidget* dialog, const char* name)
 QPushButton* Button(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// Types any text, also letters that have no key of their own (QTest::keyClicks takes ASCII only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+    }
 }
 
 enum class Closer { CancelButton, Escape, CloseBox };
@@ -167,6 +179,7 @@ private slots:
     void typedValuesAreSaved()
     {
         TestHome home;
+        ListAccountNames(); // the folder exists whenever the dialog is used
         TfrmAccountEdit dialog;
         dialog.ResetFields();
         ModalScript script;
@@ -199,7 +212,7 @@ private slots:
         dialog.show();
         QLineEdit* pass = Field(&dialog, "edtPass");
         pass->setFocus();
-        QTest::keyClicks(pass, QString::fromUtf8("pä55語"));
+        TypeText(pass, QString::fromUtf8("pä55語"));
         QVERIFY(pass->text() == QString::fromUtf8("pä55語"));
         QCOMPARE(pass->displayText(), QStringLiteral("*****"));
     }
