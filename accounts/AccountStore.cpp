@@ -26,6 +26,7 @@ std::string DecryptField(const IniFile& ini, const char* key, const std::string&
 {
     const std::string text = ini.ReadString(kSection, key, "");
     std::string plain;
+    const WipeOnExit wipe(plain);
     try {
         DecryptText(cipherKey, text, plain, AccountIV());
     } catch (const Error& e) {
@@ -38,8 +39,10 @@ std::string EncryptField(const IniFile& ini, const char* key, const std::string&
                          const std::string& utf8)
 {
     ini.CheckValue(key, utf8);
+    std::string ansi = Utf8ToAnsi(utf8).value();
+    const WipeOnExit wipe(ansi);
     std::string text;
-    EncryptText(cipherKey, Utf8ToAnsi(utf8).value(), text, AccountIV());
+    EncryptText(cipherKey, ansi, text, AccountIV());
     return text;
 }
 

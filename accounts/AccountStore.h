@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/Wipe.h"
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@ struct ServerAccount {
     bool secure = false;  // FTP with explicit TLS; stored under the key "SFTP"
     std::string dir;      // upload directory, exactly as stored
     std::string url;      // address prefix, exactly as stored
+
+    // Every copy forgets its credentials when it goes.
+    ~ServerAccount()
+    {
+        SecureWipe(user.data(), user.size());
+        SecureWipe(password.data(), password.size());
+    }
 };
 
 // ProgramDir() + "Server/", or the existing folder whose name differs only in letter case.

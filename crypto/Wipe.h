@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace velmora {
 
@@ -20,5 +21,18 @@ inline void SecureWipe(void* data, std::size_t size)
         p[i] = 0;
 #endif
 }
+
+// Wipes a string's bytes when the scope ends, also by an exception: for a plain credential that
+// is needed only for a moment.
+class WipeOnExit {
+public:
+    explicit WipeOnExit(std::string& text) : m_text(text) {}
+    ~WipeOnExit() { SecureWipe(m_text.data(), m_text.size()); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    std::string& m_text;
+};
 
 } // namespace velmora

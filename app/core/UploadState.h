@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/Wipe.h"
+
 #include <mutex>
 #include <string>
 
@@ -11,6 +13,13 @@ struct ConnectionValues {
     std::string user;
     std::string password;
     bool passive = false;
+
+    // Every copy forgets the credentials when it goes.
+    ~ConnectionValues()
+    {
+        SecureWipe(user.data(), user.size());
+        SecureWipe(password.data(), password.size());
+    }
 };
 
 // The door's record of the selected account.
