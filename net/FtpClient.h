@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace velmora {
+
+class Waker;
+
+// An FTP client for publishing files: plain FTP or FTP with explicit TLS, passive or active
+// data connections, STOR only. Operations run on one thread at a time and throw Error with a
+// message that names the cause; Disconnect and Connected may be called from any thread.
+class FtpClient {
+public:
+    enum class Tls { Off, Explicit };
+
+    struct Limits {
+        std::chrono::milliseconds connect{120000}; // name lookup, TCP connect, greeting
+        std::chrono::milliseconds idle{60000};     // any wait for the server without progress
+    };
+
+    // bytes of this file sent so far, and the file's size
+    using Progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+    // one line per command sent ("> ") and reply line read ("< "); the password is masked
+    using Trace = std::function<void(const std::string& line)>;
+
+    FtpClient();
+    ~FtpClient();
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Values used by the next Connect. The host takes "host", "host:port", "[v6]:port" or a bare
+    // IPv6 literal; a port in it wins over SetPort.
+    void SetHost(const std::string& host);
+    void SetUser(const std::string& user);
+    void SetPassword(const std::string& password);
+    void SetPort(std::uint16_t port);
+    void SetTls(Tls tls);
+    // Read at each Put. Secure uploads always use passive data connections.
+    void SetPassive(bool passive);
+    void SetLimits(const Limits& limits);
+    void SetTrace(Trace trace);
+
+    // Greeting, AUTH and TLS when secure, login, PBSZ/PROT when secure, FEAT/OPTS UTF8, TYPE I.
+    // On failure the client is left disconnected.
+    void Connect();
+    // "CWD " and `dir` exactly as given (also empty); any reply but 200 or 250 fails.
+    void ChangeDir(const std::string& dir);
+    // Stores the local file under `remoteName` (its own name when empty) in the current
+    // directory, replacing a file of that name.
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {});
+    // Sends "QUIT" without waiting and closes; nothing when not connected. From another thread
+    // it first ends the running operation at once (which then fails).
+    void Disconnect();
+
+    bool Connected() const { return m_connected.load(); }
+
+private:
+    struct Session;
+    class OperationGuard;
+
+    void CloseLocked();
+
+    std::string m_host;
+    std::string m_user;
+    std::string m_password;
+    std::uint16_t m_port = 21;
+    Tls m_tls = Tls::Off;
+    std::atomic<bool> m_passive{false};
+    Limits m_limits;
+    Trace m_trace;
+
+    std::unique_ptr<Waker> m_waker;
+    std::unique_ptr<Session> m_session;
+    std::atomic<bool> m_connected{false};
+
+    std::timed_mutex m_operation; // held by the running operation and by Disconnect
+    std::mutex m_stateMutex;      // guards m_busy and m_abort
+    bool m_busy = false;
+    bool m_abort = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,235 @@
+#include "net/Stream.h"
+
+#include "platform/Error.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+bool IsAddressLiteral(const std::string& host)
+{
+    unsigned char buf[16];
+    return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+std::string Seconds(const Deadline& deadline)
+{
+    const auto ms = deadline.Limit().count();
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " 秒";
+    return std::to_string(ms) + " ミリ秒";
+}
+
+} // namespace
+
+Stream::Stream(Fd fd, const Waker& waker, std::string name)
+    : m_fd(std::move(fd)), m_waker(waker), m_name(std::move(name))
+{
+}
+
+Stream::~Stream()
+{
+    if (m_ssl)
+        SSL_free(m_ssl);
+}
+
+void Stream::ThrowTimeout(bool reading, const Deadline& deadline) const
+{
+    if (reading)
+        throw Error(m_name + ": サーバーからの応答が " + Seconds(deadline) + "ありませんでした (時間切れ)");
+    throw Error(m_name + ": 送信が " + Seconds(deadline) + "進みませんでした (時間切れ)");
+}
+
+bool Stream::WaitForTls(int ret, Deadline& deadline, bool reading)
+{
+    const int error = SSL_get_error(m_ssl, ret);
+    const int savedErrno = errno;
+    switch (error) {
+    case SSL_ERROR_WANT_READ:
+        if (!WaitReady(Handle(), WaitFor::Read, deadline, m_waker))
+            ThrowTimeout(true, deadline);
+        return true;
+    case SSL_ERROR_WANT_WRITE:
+        if (!WaitReady(Handle(), WaitFor::Write, deadline, m_waker))
+            ThrowTimeout(reading, deadline);
+        return true;
+    case SSL_ERROR_ZERO_RETURN:
+        return false;
+    case SSL_ERROR_SYSCALL:
+        ERR_clear_error();
+        if (savedErrno == 0)
+            return false;
+        throw Error(m_name + ": 接続が切れました: " + std::strerror(savedErrno));
+    default: {
+        const std::string reason = TlsErrorReason();
+        throw Error(m_name + ": TLS の通信に失敗しました: " + (reason.empty() ? "不明なエラー" : reason));
+    }
+    }
+}
+
+std::size_t Stream::ReadSome(char* buffer, std::size_t size, Deadline& deadline)
+{
+    while (true) {
+        if (m_ssl) {
+            ERR_clear_error();
+            std::size_t n = 0;
+            const int ret = SSL_read_ex(m_ssl, buffer, size, &n);
+            if (ret == 1) {
+                deadline.Extend();
+                return n;
+            }
+            if (!WaitForTls(ret, deadline, true))
+                return 0;
+            continue;
+        }
+        const ssize_t n = ::recv(Handle(), buffer, size, 0);
+        if (n >= 0) {
+            if (n > 0)
+                deadline.Extend();
+            return static_cast<std::size_t>(n);
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throw Error(m_name + ": 接続が切れました: " + std::strerror(errno));
+        if (!WaitReady(Handle(), WaitFor::Read, deadline, m_waker))
+            ThrowTimeout(true, deadline);
+    }
+}
+
+std::size_t Stream::Pending() const { return m_ssl ? static_cast<std::size_t>(SSL_pending(m_ssl)) : 0; }
+
+void Stream::WriteAll(const char* data, std::size_t size, Deadline& deadline)
+{
+    while (size > 0) {
+        if (m_ssl) {
+            ERR_clear_error();
+            std::size_t n = 0;
+            const int ret = SSL_write_ex(m_ssl, data, size, &n);
+            if (ret == 1) {
+                data += n;
+                size -= n;
+                deadline.Extend();
+                continue;
+            }
+            if (!WaitForTls(ret, deadline, false))
+                throw Error(m_name + ": 相手が接続を閉じました");
+            continue;
+        }
+        const ssize_t n = ::send(Handle(), data, size, MSG_NOSIGNAL);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+            deadline.Extend();
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            throw Error(m_name + ": 接続が切れました: " + std::strerror(errno));
+        if (!WaitReady(Handle(), WaitFor::Write, deadline, m_waker))
+            ThrowTimeout(false, deadline);
+    }
+}
+
+void Stream::WriteNoWait(const std::string& data)
+{
+    if (m_ssl) {
+        ERR_clear_error();
+        std::size_t n = 0;
+        SSL_write_ex(m_ssl, data.data(), data.size(), &n);
+        ERR_clear_error();
+        return;
+    }
+    [[maybe_unused]] const auto n = ::send(Handle(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SESSION* session, Deadline& deadline)
+{
+    m_host = host;
+    m_ssl = SSL_new(context.Get());
+    if (!m_ssl)
+        throw Error(m_name + ": TLS を用意できません: " + TlsErrorReason());
+    SSL_set_fd(m_ssl, Handle());
+    if (IsAddressLiteral(host)) {
+        // Address literals are checked against the certificate's IP entries; no SNI for them.
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.c_str());
+    } else {
+        SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        SSL_set1_host(m_ssl, host.c_str());
+        SSL_set_tlsext_host_name(m_ssl, host.c_str());
+    }
+    if (session)
+        SSL_set_session(m_ssl, session);
+    while (true) {
+        ERR_clear_error();
+        const int ret = SSL_connect(m_ssl);
+        if (ret == 1)
+            return;
+        const int error = SSL_get_error(m_ssl, ret);
+        if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+            const bool ready = WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write,
+                                         deadline, m_waker);
+            if (!ready)
+                throw Error(m_name + ": TLS の開始が " + Seconds(deadline) + "で終わりませんでした (時間切れ)");
+            continue;
+        }
+        std::string reason;
+        const long verify = SSL_get_verify_result(m_ssl);
+        if (verify != X509_V_OK)
+            reason = std::string("証明書を検証できません: ") + X509_verify_cert_error_string(verify);
+        else
+            reason = TlsErrorReason();
+        if (reason.empty())
+            reason = error == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "サーバーが接続を閉じました";
+        throw Error(m_name + ": " + host + " との TLS 接続に失敗しました: " + reason);
+    }
+}
+
+SessionPtr Stream::Session() const { return SessionPtr(m_ssl ? SSL_get1_session(m_ssl) : nullptr); }
+
+bool Stream::SessionReused() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
+
+void Stream::CloseTls(Deadline& deadline)
+{
+    if (!m_ssl)
+        return;
+    while (true) {
+        ERR_clear_error();
+        const int ret = SSL_shutdown(m_ssl);
+        if (ret == 1)
+            return; // both sides sent close_notify
+        if (ret == 0)
+            break; // ours is sent
+        if (!WaitForTls(ret, deadline, false))
+            return;
+    }
+    // Wait for the peer's close_notify or its close; anything it still sends is dropped. A reset
+    // here is no failure: the server's final reply says whether it stored everything.
+    char sink[4096];
+    while (true) {
+        ERR_clear_error();
+        std::size_t n = 0;
+        const int ret = SSL_read_ex(m_ssl, sink, sizeof sink, &n);
+        if (ret == 1)
+            continue;
+        const int error = SSL_get_error(m_ssl, ret);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+            ERR_clear_error();
+            return;
+        }
+        if (!WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write, deadline, m_waker))
+            ThrowTimeout(true, deadline);
+    }
+}
+
+} // namespace velmora
