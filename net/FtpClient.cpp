@@ -189,8 +189,8 @@ void FtpClient::ChangeDir(const std::string& dir)
     OperationGuard guard(*this, false);
     if (!m_session || !m_connected)
         throw Error("サーバーに接続していません");
+    const std::string wire = EncodeRemoteName(dir, m_session->utf8, "フォルダー名");
     try {
-        const std::string wire = EncodeRemoteName(dir, m_session->utf8, "フォルダー名");
         const FtpReply reply = m_session->control.Command("CWD " + wire);
         if (reply.code != 200 && reply.code != 250)
             Refuse("フォルダー \"" + dir + "\" への移動 (CWD)", reply);

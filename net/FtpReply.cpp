@@ -66,7 +66,9 @@ ReplyParse ParseReply(std::string_view buffer, const ReplyLimits& limits)
         }
         result.reply.lines.emplace_back(line);
         pos = end + 1;
-        if (IsLastLine(line)) {
+        // A multi-line reply ends with its own code and a space; lines inside that start with
+        // other digits belong to the text.
+        if (IsLastLine(line) && (first || CodeOf(line) == CodeOf(result.reply.lines.front()))) {
             result.status = ReplyStatus::Complete;
             result.consumed = pos;
             result.reply.code = CodeOf(line);

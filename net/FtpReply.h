@@ -35,9 +35,10 @@ struct ReplyParse {
     std::string badLine;      // Malformed: the offending line, cut to a readable length
 };
 
-// Takes one reply from the front of `buffer`. A reply ends with a line that starts with three
+// Takes one reply from the front of `buffer`. A reply ends with a line that starts with its three
 // digits and a space (or the three digits alone); a first line with a '-' after the digits opens a
-// multi-line reply. Lines end with LF, a CR before it is dropped.
+// multi-line reply, which the same code and a space close. Lines end with LF; a CR before it is
+// dropped.
 ReplyParse ParseReply(std::string_view buffer, const ReplyLimits& limits = {});
 
 } // namespace velmora

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+namespace velmora::test {
+
+class FakeFtpServer;
+
+// One client connection of the fake server, as its scripts see it.
+class FakeSession {
+public:
+    void Reply(const std::string& line) { Send(line + "\r\n"); }
+    void Send(const std::string& bytes);
+    // Switches the control connection to TLS (after "234").
+    void StartTls();
+    // Opens a data listener and answers PASV with `address` (h1,h2,h3,h4) and its port.
+    void ReplyPasv(const std::string& address = "127,0,0,1");
+    // Accepts the data connection (passive) or connects to the PORT address (active), then
+    // handshakes as TLS server when PROT P was given, and reads it to its end.
+    std::string ReceiveData();
+    // Sends `bytes` a few at a time with pauses, so the client reads them in pieces.
+    void SendInPieces(const std::string& bytes, std::size_t piece = 1);
+    // Takes the data connection, reads about `bytes` of it, then resets it.
+    void DropDataAfter(std::size_t bytes);
+    // Waits until the client goes away or the server stops.
+    void WaitForClose();
+    // Waits until the server stops (a stall that outlives any client).
+    void Stall();
+    void Close();
+    bool Stopping() const;
+
+private:
+    friend class FakeFtpServer;
+    FakeSession(FakeFtpServer& server, int fd);
+    ~FakeSession();
+    bool ReadLine(std::string& line);
+    int TakeDataConnection();
+    int ReadSome(char* buf, int size, int timeoutMs);
+
+    FakeFtpServer& m_server;
+    int m_fd;
+    SSL* m_ssl = nullptr;
+    std::string m_in;
+    int m_dataListener = -1;
+    std::string m_activeHost;
+    int m_activePort = 0;
+    bool m_protected = false;
+};
+
+// A scripted FTP server on 127.0.0.1 for faults that real servers do not produce. By default it
+// behaves like a well-mannered server that speaks UTF-8 and accepts any login; `On` replaces
+// the answer to one command. It records every command line it receives.
+class FakeFtpServer {
+public:
+    using Handler = std::function<void(FakeSession& session, const std::string& argument)>;
+
+    // With `certFile`/`keyFile` it can switch to TLS on "AUTH".
+    explicit FakeFtpServer(const std::string& certFile = {}, const std::string& keyFile = {});
+    ~FakeFtpServer();
+
+    void On(const std::string& verb, Handler handler);
+    void SetGreeting(const std::string& bytes) { m_greeting = bytes; }
+    // Start answering; call after the handlers are set.
+    void Start();
+
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::vector<std::string> Commands() const;
+    std::map<std::string, std::string> Stored() const;
+    // Protected data connections that resumed the control connection's TLS session, and all.
+    int DataResumed() const { return m_dataResumed; }
+    int DataProtected() const { return m_dataProtected; }
+
+private:
+    friend class FakeSession;
+    void Serve();
+    void Session(int fd);
+    void Record(const std::string& line);
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::string m_greeting = "220 fake server ready\r\n";
+    std::map<std::string, Handler> m_handlers;
+    SSL_CTX* m_ctx = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_commands;
+    std::map<std::string, std::string> m_stored;
+    std::string m_lastStor;
+    std::atomic<int> m_dataResumed{0};
+    std::atomic<int> m_dataProtected{0};
+};
+
+} // namespace velmora::test

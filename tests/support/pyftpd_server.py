@@ -1,0 +1,45 @@
+"""A pyftpdlib server for the tests: one user, plain or explicit TLS, on a port the system picks.
+
+Prints the port on its first line of output, then serves until it is killed.
+"""
+import argparse
+import logging
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--root", required=True)
+    ap.add_argument("--user", required=True)
+    ap.add_argument("--password", required=True)
+    ap.add_argument("--address", default="127.0.0.1")
+    ap.add_argument("--cert")
+    ap.add_argument("--key")
+    ap.add_argument("--log")
+    args = ap.parse_args()
+
+    logging.basicConfig(filename=args.log or "/dev/null", level=logging.INFO)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
+    if args.cert:
+        class Handler(TLS_FTPHandler):
+            pass
+        Handler.certfile = args.cert
+        Handler.keyfile = args.key
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+    else:
+        class Handler(FTPHandler):
+            pass
+    Handler.authorizer = authorizer
+    server = FTPServer((args.address, 0), Handler)
+    print(server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
