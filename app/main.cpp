@@ -1,6 +1,7 @@
 #include "app/Version.h"
 #include "app/core/AccountCommand.h"
 #include "app/core/CommandLine.h"
+#include "app/core/UploadCommand.h"
 #include "platform/Terminal.h"
 
 #include <iostream>
@@ -28,8 +29,7 @@ int main(int argc, char** argv)
     case CommandKind::Account:
         return RunAccountCommand(cmd.args, {std::cin, std::cout, std::cerr, StdinIsTerminal()});
     case CommandKind::Upload:
-        std::cerr << "velmora: not available yet\n";
-        return 2;
+        return RunUploadCommand(cmd.args, std::cout, std::cerr, StderrIsTerminal());
     case CommandKind::Door:
 #ifdef VELMORA_HAVE_GUI
         return RunDoor(argc, argv);

@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -225,8 +226,8 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
     ControlChannel& control = s.control;
     const bool secure = s.tls != nullptr;
     const bool passive = secure || m_passive;
-    const SockAddr peer = PeerAddress(s.stream.Handle());
     try {
+        const SockAddr peer = PeerAddress(s.stream.Handle());
         std::optional<Stream> data;
         Fd listener;
         if (passive) {

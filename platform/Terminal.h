@@ -5,6 +5,9 @@ namespace velmora {
 // True when standard input is a terminal (a person typing), not a pipe or a file.
 bool StdinIsTerminal();
 
+// True when standard error is a terminal: progress is drawn there only for a person watching.
+bool StderrIsTerminal();
+
 // Keeps what is typed on standard input from being shown, for as long as the object lives.
 class HiddenInput {
 public:

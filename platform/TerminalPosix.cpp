@@ -7,6 +7,8 @@ namespace velmora {
 
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
+bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 HiddenInput::HiddenInput()
 {
     termios mode {};

@@ -50,7 +50,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const 
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& logPath)
 {
-    const pid_t pid = Spawn(argv, logPath, logPath);
+    return RunProgram(argv, logPath, logPath);
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& stderrPath)
+{
+    const pid_t pid = Spawn(argv, stdoutPath, stderrPath);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -8,6 +8,7 @@ namespace velmora::test {
 
 // Runs a program to its end; its output goes to `logPath` (or is dropped). Returns the exit code.
 int RunProgram(const std::vector<std::string>& argv, const std::string& logPath = "/dev/null");
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdoutPath, const std::string& stderrPath);
 
 // A program running in the background, ended (SIGTERM, then SIGKILL) when this is destroyed.
 class ChildProcess {

@@ -1,0 +1,157 @@
+#include "app/core/UploadCommand.h"
+
+#include "accounts/AccountStore.h"
+#include "app/core/Activation.h"
+#include "app/core/Settings.h"
+#include "app/core/UploadJob.h"
+#include "app/core/UploadState.h"
+#include "net/FtpClient.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+namespace velmora {
+
+namespace {
+
+struct UploadArgs {
+    std::string account;
+    bool accountGiven = false;
+    std::vector<std::string> files;
+};
+
+UploadArgs ParseArgs(const std::vector<std::string>& args)
+{
+    UploadArgs parsed;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+        } else if (options && a == "--account") {
+            if (i + 1 >= args.size())
+                throw Error("--account にアカウント名がありません");
+            parsed.account = args[++i];
+            parsed.accountGiven = true;
+        } else if (options && a.rfind("--account=", 0) == 0) {
+            parsed.account = a.substr(10);
+            parsed.accountGiven = true;
+        } else if (options && a.size() > 1 && a[0] == '-') {
+            throw Error("不明なオプションです: " + a);
+        } else {
+            parsed.files.push_back(a);
+        }
+    }
+    if (parsed.files.empty())
+        throw Error("アップロードするファイルがありません");
+    return parsed;
+}
+
+// The door's choice at start: the remembered server when it is listed (letter case counts),
+// else the first listed one.
+std::string ChooseAccount(const UploadArgs& args)
+{
+    if (args.accountGiven)
+        return args.account;
+    const std::vector<std::string> names = ListAccountNames();
+    if (names.empty())
+        throw Error("アカウントがありません。velmora account set で作ってください");
+    const std::string remembered = ReadSettings(0, 0).currentServer;
+    if (std::find(names.begin(), names.end(), remembered) != names.end())
+        return remembered;
+    return names.front();
+}
+
+std::string Size(std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024);
+    return text;
+}
+
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& err) : m_err(err) {}
+    ~ProgressBar()
+    {
+        if (m_shown)
+            m_err << "\n" << std::flush;
+    }
+
+    void Update(std::uint64_t sent, std::uint64_t total)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shown && sent < total && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        m_shown = true;
+        constexpr int kWidth = 30;
+        const double part = total ? static_cast<double>(sent) / static_cast<double>(total) : 1.0;
+        const int filled = static_cast<int>(part * kWidth);
+        m_err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+              << static_cast<int>(part * 100) << "% " << Size(sent) << " / " << Size(total) << "   " << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+} // namespace
+
+int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
+{
+    UploadArgs parsed;
+    try {
+        parsed = ParseArgs(args);
+    } catch (const Error& e) {
+        err << "velmora upload: " << e.what() << "\n"
+            << "使い方: velmora upload [--account NAME] FILE...\n";
+        return 2;
+    }
+    UploadState state;
+    try {
+        const std::string name = ChooseAccount(parsed);
+        if (!ActivateAccount(state, name))
+            throw Error("アカウント \"" + name + "\" がありません");
+    } catch (const Error& e) {
+        err << "velmora upload: " << e.what() << "\n";
+        return 1;
+    }
+    state.setCopyOption(true); // the addresses are this command's output
+
+    FtpClient client;
+    // The conversation with the server, for finding out why an upload fails (password masked).
+    if (const char* trace = std::getenv("VELMORA_FTP_TRACE"); trace && *trace && std::string(trace) != "0")
+        client.SetTrace([&err](const std::string& line) { err << line << "\n"; });
+    UploadResult result;
+    {
+        ProgressBar bar(err);
+        UploadJob::Progress progress;
+        if (progressBar)
+            progress = [&bar](std::uint64_t sent, std::uint64_t total) { bar.Update(sent, total); };
+        result = UploadJob(client, state).Run(parsed.files, progress);
+    }
+    // One address per stored file, also when a later file failed.
+    std::string text = result.addressText;
+    for (std::size_t pos; (pos = text.find("\r\n")) != std::string::npos;) {
+        out << text.substr(0, pos) << "\n";
+        text.erase(0, pos + 2);
+    }
+    out << std::flush;
+    if (!result.ok) {
+        err << "velmora upload: " << result.message << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace velmora

@@ -1,0 +1,92 @@
+#include "app/core/UploadJob.h"
+
+#include "app/core/UploadState.h"
+#include "net/FtpClient.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace velmora {
+
+namespace {
+
+bool IsExistingFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::uint64_t SizeOf(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+} // namespace
+
+UploadJob::UploadJob(FtpClient& client, const UploadState& state) : m_client(client), m_state(state) {}
+
+std::string UploadJob::OwnName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progress& progress,
+                            const ConnectedChanged& connectedChanged)
+{
+    UploadResult result;
+    // Read once: a change of account during the upload does not switch it to or from TLS.
+    const bool secure = m_state.secure();
+    try {
+        const ConnectionValues connection = m_state.connection();
+        m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
+        m_client.SetHost(connection.host);
+        m_client.SetUser(connection.user);
+        m_client.SetPassword(connection.password);
+        m_client.SetPort(21);
+        m_client.SetPassive(secure || connection.passive);
+        m_client.Connect();
+        if (connectedChanged)
+            connectedChanged(true);
+
+        m_client.ChangeDir(m_state.dir());
+
+        const std::size_t count = paths.size();
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            if (IsExistingFile(paths[i]))
+                total += SizeOf(paths[i]);
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& path = paths[i];
+            if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
+                continue;
+            const std::string name = OwnName(path);
+            m_client.SetPassive(secure || m_state.passive());
+            std::uint64_t fileSize = 0;
+            m_client.Put(path, name, [&](std::uint64_t sent, std::uint64_t size) {
+                fileSize = size;
+                if (progress)
+                    progress(done + sent, std::max(total, done + size));
+            });
+            done += fileSize;
+            result.storedFiles.push_back(path);
+            if (m_state.copyOption())
+                result.addressText += m_state.url() + name + "\r\n";
+        }
+    } catch (const Error& e) {
+        result.message = e.what();
+    } catch (const std::exception& e) {
+        result.message = e.what();
+    }
+    m_client.Disconnect();
+    if (connectedChanged)
+        connectedChanged(false);
+    result.ok = result.message.empty();
+    return result;
+}
+
+} // namespace velmora
