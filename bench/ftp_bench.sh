@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Benchmarks `velmora upload` on loopback against vsftpd, plain and explicit TLS (session reuse
+# required): one large file against curl -T, and many small files in one upload against lftp
+# mput. Runs alternate between the peers; every run's stored files are counted and compared;
+# wall time and peak RSS come from /usr/bin/time. Prints a Markdown table.
+#
+#   bench/ftp_bench.sh            (RUNS=3 BIG_MIB=1024 SMALL_COUNT=1000 by default)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+RUNS=${RUNS:-3}
+BIG_MIB=${BIG_MIB:-1024}
+SMALL_COUNT=${SMALL_COUNT:-1000}
+SMALL_BYTES=4096
+
+./scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default --target velmora >/dev/null
+VELMORA="$PWD/build/default/app/velmora"
+
+work="$(mktemp -d /tmp/velmora-bench-XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A throwaway CA and a server certificate for localhost.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" \
+  -days 2 -subj "/CN=Velmora Bench CA" -addext basicConstraints=critical,CA:TRUE 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/server.key" -out "$work/server.csr" \
+  -subj /CN=localhost 2>/dev/null
+printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$work/server.ext"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
+  -out "$work/server.pem" -days 2 -extfile "$work/server.ext" 2>/dev/null
+export SSL_CERT_FILE="$work/ca.pem"
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# start_vsftpd NAME TLS(0/1): sets PORT_<NAME> and ROOT_<NAME>
+start_vsftpd() {
+  local name=$1 tls=$2 dir="$work/$1" port
+  mkdir -p "$dir/root" "$dir/empty"
+  port=$(free_port)
+  cat >"$dir/vsftpd.conf" <<CONF
+listen=YES
+listen_ipv6=NO
+listen_address=127.0.0.1
+listen_port=$port
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+local_enable=NO
+write_enable=YES
+anon_upload_enable=YES
+anon_other_write_enable=YES
+anon_umask=022
+anon_root=$dir/root
+secure_chroot_dir=$dir/empty
+connect_from_port_20=NO
+xferlog_enable=NO
+utf8_filesystem=YES
+max_clients=0
+max_per_ip=0
+CONF
+  if [[ $tls == 1 ]]; then
+    cat >>"$dir/vsftpd.conf" <<CONF
+ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+require_ssl_reuse=YES
+ssl_ciphers=HIGH
+rsa_cert_file=$work/server.pem
+rsa_private_key_file=$work/server.key
+CONF
+  fi
+  /usr/sbin/vsftpd "$dir/vsftpd.conf" >"$dir/vsftpd.out" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+    sleep 0.05
+  done
+  printf -v "PORT_$name" '%s' "$port"
+  printf -v "ROOT_$name" '%s' "$dir/root"
+}
+
+start_vsftpd plain 0
+start_vsftpd tls 1
+
+export VELMORA_HOME="$work/home"
+mkdir -p "$VELMORA_HOME"
+echo bench@example.com | "$VELMORA" account set plain --host "127.0.0.1:$PORT_plain" --user anonymous \
+  --password-stdin --dir . --url http://bench/ --passive >/dev/null
+echo bench@example.com | "$VELMORA" account set tls --host "localhost:$PORT_tls" --user anonymous \
+  --password-stdin --dir . --url https://bench/ --passive --secure >/dev/null
+
+echo "Making the test files..." >&2
+head -c "$((BIG_MIB * 1024 * 1024))" /dev/urandom >"$work/big.bin"
+mkdir -p "$work/small"
+for i in $(seq -w 1 "$SMALL_COUNT"); do head -c "$SMALL_BYTES" /dev/urandom >"$work/small/f$i.bin"; done
+
+# measure LABEL COMMAND...: runs it under /usr/bin/time; appends "label seconds rss_kib" to results
+measure() {
+  local label=$1
+  shift
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >"$work/cmd.out" 2>"$work/cmd.err" || {
+    echo "$label failed:" >&2
+    tail -5 "$work/cmd.err" >&2
+  }
+  echo "$label $(cat "$work/time.txt")" >>"$work/results.txt"
+}
+
+# stored ROOT: files of the expected size; and whether the big file is intact
+count_small() { find "$1" -maxdepth 1 -name 'f*.bin' -size "${SMALL_BYTES}c" | wc -l; }
+big_ok() { cmp -s "$work/big.bin" "$1/big.bin" && echo 1 || echo 0; }
+
+: >"$work/results.txt"
+: >"$work/counts.txt"
+for run in $(seq "$RUNS"); do
+  for mode in plain tls; do
+    port_var="PORT_$mode"; root_var="ROOT_$mode"
+    port=${!port_var}; root=${!root_var}
+    if [[ $mode == tls ]]; then
+      curl_tls=(--ssl-reqd --cacert "$work/ca.pem"); host=localhost
+      lftp_tls="set ftp:ssl-force true; set ftp:ssl-protect-data true; set ssl:ca-file $work/ca.pem;"
+    else
+      curl_tls=(); host=127.0.0.1
+      lftp_tls="set ftp:ssl-allow no;"
+    fi
+    # Alternate who goes first from run to run.
+    order=(peer velmora)
+    ((run % 2 == 0)) && order=(velmora peer)
+    for who in "${order[@]}"; do
+      rm -f "$root"/*
+      if [[ $who == peer ]]; then
+        measure "big-$mode-curl" curl -sS "${curl_tls[@]}" --user anonymous:bench@example.com \
+          -T "$work/big.bin" "ftp://$host:$port/"
+      else
+        measure "big-$mode-velmora" "$VELMORA" upload --account "$mode" "$work/big.bin"
+      fi
+      echo "big-$mode-$who $(big_ok "$root")" >>"$work/counts.txt"
+      rm -f "$root"/*
+      if [[ $who == peer ]]; then
+        measure "small-$mode-lftp" lftp -c "set ftp:passive-mode on; $lftp_tls set net:max-retries 1; \
+          open -u anonymous,bench@example.com ftp://$host:$port; lcd $work/small; mput f*.bin"
+      else
+        measure "small-$mode-velmora" "$VELMORA" upload --account "$mode" "$work"/small/f*.bin
+      fi
+      echo "small-$mode-$who $(count_small "$root")" >>"$work/counts.txt"
+    done
+  done
+done
+
+/usr/bin/python3 - "$work/results.txt" "$work/counts.txt" "$RUNS" "$BIG_MIB" "$SMALL_COUNT" <<'PY'
+import statistics, sys
+results, counts, runs, big_mib, small_count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+times, rss, stored = {}, {}, {}
+for line in open(results):
+    label, secs, kib = line.split()
+    times.setdefault(label, []).append(float(secs))
+    rss.setdefault(label, []).append(int(kib))
+for line in open(counts):
+    label, n = line.split()
+    stored.setdefault(label, []).append(int(n))
+print(f"| workload | mode | peer | peer s (median of {runs}) | velmora s | ratio | peer stored | velmora stored | peer peak RSS | velmora peak RSS |")
+print("|---|---|---|---|---|---|---|---|---|---|")
+for work, peer, what, total in (("big", "curl", f"1 file of {big_mib} MiB", 1), ("small", "lftp", f"{small_count} files of 4 KiB", small_count)):
+    for mode in ("plain", "tls"):
+        p, v = f"{work}-{mode}-{peer}", f"{work}-{mode}-velmora"
+        pt, vt = statistics.median(times[p]), statistics.median(times[v])
+        ps = "/".join(str(n) for n in stored[f"{work}-{mode}-peer"])
+        vs = "/".join(str(n) for n in stored[f"{work}-{mode}-velmora"])
+        print(f"| {what} | {'TLS' if mode == 'tls' else 'plain'} | {peer} | {pt:.2f} | {vt:.2f} | {vt / pt:.2f} | {ps} of {total} | {vs} of {total} | {max(rss[p]) / 1024:.1f} MiB | {max(rss[v]) / 1024:.1f} MiB |")
+PY
