@@ -349,8 +349,10 @@ void FtpClient::Disconnect()
             m_waker->Wake();
         }
     }
-    if (m_session && m_connected)
+    if (m_session && m_connected) {
+        SigPipeBlock sigpipe; // the server may have gone already
         m_session->stream.WriteNoWait("QUIT\r\n");
+    }
     CloseLocked();
     std::lock_guard state(m_stateMutex);
     m_abort = false;
