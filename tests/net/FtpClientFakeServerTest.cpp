@@ -150,6 +150,26 @@ TEST_F(FtpClientFake, ActiveModeSendsPortAndServerConnectsBack)
     EXPECT_EQ(server.Stored().at("active.bin"), test::PatternBytes(300000, 1));
 }
 
+TEST_F(FtpClientFake, ActiveModeTakesDataConnectionsOnlyFromTheServer)
+{
+    FakeFtpServer server;
+    std::string strangerGot;
+    server.On("STOR", [&](FakeSession& s, const std::string&) {
+        s.Reply("150 Ok to send data.");
+        strangerGot = s.ConnectToActivePortFrom("127.0.0.2"); // another host, first in line
+        const std::string data = s.ReceiveData();
+        s.Reply(data == "secret data" ? "226 Transfer complete." : "451 Wrong data.");
+    });
+    server.Start();
+    FtpClient client;
+    Configure(client, server);
+    client.SetPassive(false);
+    client.Connect();
+    client.Put(File("s.txt", "secret data"));
+    client.Disconnect();
+    EXPECT_EQ(strangerGot, "");
+}
+
 TEST_F(FtpClientFake, PassiveAddressInTheReplyIsIgnored)
 {
     FakeFtpServer server;
@@ -395,6 +415,24 @@ TEST_F(FtpClientFakeTls, SecureUploadSendsExactlyTheseCommandsAndResumesTheSessi
     EXPECT_EQ(server.Stored().at("two.bin"), test::PatternBytes(1 << 20, 4));
     EXPECT_EQ(server.DataProtected(), 2);
     EXPECT_EQ(server.DataResumed(), 2);
+}
+
+// A reply that OpenSSL already holds (it came in one record with the one before) is read at
+// once, not after waiting on the socket until the time limit.
+TEST_F(FtpClientFakeTls, ReplyAlreadyDecryptedCostsNoWait)
+{
+    FakeFtpServer server(m_ca.ServerCert(), m_ca.ServerKey());
+    server.On("PBSZ", [](FakeSession& s, const std::string&) { s.Send("200 PBSZ=0\r\n200 Protection set.\r\n"); });
+    server.On("PROT", [](FakeSession&, const std::string&) {}); // answered already
+    server.Start();
+    FtpClient client;
+    Configure(client, server);
+    client.SetTls(FtpClient::Tls::Explicit);
+    client.SetLimits({5000ms, 3000ms});
+    const auto start = std::chrono::steady_clock::now();
+    client.Connect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    client.Disconnect();
 }
 
 TEST_F(FtpClientFakeTls, AuthTlsIsTriedWhenAuthSslIsRefused)

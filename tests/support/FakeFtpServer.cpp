@@ -122,6 +122,33 @@ void FakeSession::SendInPieces(const std::string& bytes, std::size_t piece)
     }
 }
 
+std::string FakeSession::ConnectToActivePortFrom(const std::string& source)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(m_activePort));
+    ::inet_pton(AF_INET, m_activeHost.c_str(), &to.sin_addr);
+    std::string got;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        char buf[4096];
+        while (WaitReadable(fd, m_server.m_stop, 2000)) {
+            const auto n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    } else {
+        got = "(could not connect)";
+    }
+    ::close(fd);
+    return got;
+}
+
 void FakeSession::DropDataAfter(std::size_t bytes)
 {
     const int fd = TakeDataConnection();

@@ -30,6 +30,9 @@ public:
     std::string ReceiveData();
     // Sends `bytes` a few at a time with pauses, so the client reads them in pieces.
     void SendInPieces(const std::string& bytes, std::size_t piece = 1);
+    // Connects to the client's PORT address from `source` (another loopback address), as a
+    // stranger would, and returns what the client sends it before closing.
+    std::string ConnectToActivePortFrom(const std::string& source);
     // Takes the data connection, reads about `bytes` of it, then resets it.
     void DropDataAfter(std::size_t bytes);
     // Waits until the client goes away or the server stops.
