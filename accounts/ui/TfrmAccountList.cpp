@@ -78,6 +78,12 @@ int TfrmAccountList::selectedIndex() const
     return selected.isEmpty() ? -1 : m_ui->lstAcList->row(selected.first());
 }
 
+QString TfrmAccountList::selectedName() const
+{
+    const int row = selectedIndex();
+    return row < 0 ? QString() : m_ui->lstAcList->item(row)->text();
+}
+
 QListWidget* TfrmAccountList::lstAcList() const
 {
     return m_ui->lstAcList;

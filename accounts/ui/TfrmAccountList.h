@@ -31,6 +31,8 @@ public:
     void RefreshList();
     // The selected line, or -1 when none is (only when the list is empty).
     int selectedIndex() const;
+    // The selected line's account name; empty when nothing is selected.
+    QString selectedName() const;
     QListWidget* lstAcList() const;
 
 public slots:

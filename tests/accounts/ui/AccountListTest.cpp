@@ -449,6 +449,7 @@ private slots:
         QCOMPARE(d.list.exec(), int(QDialog::Rejected));
         QVERIFY2(script.finished(), qPrintable(script.failure()));
         QCOMPARE(d.list.selectedIndex(), index);
+        QCOMPARE(d.list.selectedName(), index < 0 ? QString() : QStringLiteral("acct%1").arg(index));
     }
 };
 
