@@ -33,6 +33,8 @@ std::uint64_t SendByCopy(int fileFd, const std::string& path, Stream& data, Dead
         }
         if (n == 0)
             return sent;
+        if (data.GetWaker().Fired())
+            throw Aborted();
         data.WriteAll(buffer.get(), static_cast<std::size_t>(n), deadline);
         sent += static_cast<std::uint64_t>(n);
         if (progress)
@@ -49,6 +51,8 @@ std::uint64_t SendFile(int fileFd, const std::string& path, Stream& data, Deadli
         return SendByCopy(fileFd, path, data, deadline, progress, 0);
     std::uint64_t sent = 0;
     while (true) {
+        if (data.GetWaker().Fired())
+            throw Aborted();
         const ssize_t n = ::sendfile(data.Handle(), fileFd, nullptr, kSendfileChunk);
         if (n > 0) {
             sent += static_cast<std::uint64_t>(n);

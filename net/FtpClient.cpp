@@ -87,6 +87,7 @@ public:
             throw Error("切断されたため中止しました");
         }
         client.m_busy = true;
+        client.m_busyThread = std::this_thread::get_id();
     }
     ~OperationGuard()
     {
@@ -341,6 +342,14 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
 
 void FtpClient::Disconnect()
 {
+    {
+        std::lock_guard state(m_stateMutex);
+        if (m_busy && m_busyThread == std::this_thread::get_id()) {
+            m_abort = true; // the operation this call comes from fails at its next wait
+            m_waker->Wake();
+            return;
+        }
+    }
     std::unique_lock<std::timed_mutex> lock(m_operation, std::defer_lock);
     while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
         std::lock_guard state(m_stateMutex);

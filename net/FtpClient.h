@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace velmora {
 
@@ -55,7 +56,8 @@ public:
     // directory, replacing a file of that name.
     void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {});
     // Sends "QUIT" without waiting and closes; nothing when not connected. From another thread
-    // it first ends the running operation at once (which then fails).
+    // it first ends the running operation at once (which then fails). From inside an operation
+    // (a progress callback) it only ends that operation, which then closes the connection.
     void Disconnect();
 
     bool Connected() const { return m_connected.load(); }
@@ -80,8 +82,9 @@ private:
     std::atomic<bool> m_connected{false};
 
     std::timed_mutex m_operation; // held by the running operation and by Disconnect
-    std::mutex m_stateMutex;      // guards m_busy and m_abort
+    std::mutex m_stateMutex;      // guards m_busy, m_busyThread and m_abort
     bool m_busy = false;
+    std::thread::id m_busyThread;
     bool m_abort = false;
 };
 

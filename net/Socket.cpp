@@ -94,6 +94,12 @@ bool SockAddr::SameHost(const SockAddr& other) const
            reinterpret_cast<const sockaddr_in*>(&other.storage)->sin_addr.s_addr;
 }
 
+bool Waker::Fired() const
+{
+    pollfd p{m_fd.Get(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
 bool WaitReady(int fd, WaitFor what, const Deadline& deadline, const Waker& waker)
 {
     while (true) {

@@ -35,6 +35,8 @@ public:
     Waker();
     void Wake();
     void Drain();
+    // True once woken (until drained); for loops that make progress without ever waiting.
+    bool Fired() const;
     int Handle() const { return m_fd.Get(); }
 
 private:

@@ -378,6 +378,27 @@ TEST_F(FtpClientFake, DisconnectFromAnotherThreadEndsAStalledStorAtOnce)
     }
 }
 
+TEST_F(FtpClientFake, DisconnectFromTheProgressCallbackEndsTheUpload)
+{
+    FakeFtpServer server;
+    server.Start();
+    FtpClient client;
+    Configure(client, server);
+    client.Connect();
+    const auto start = std::chrono::steady_clock::now();
+    ExpectError(
+        [&] {
+            client.Put(File("big.bin", test::PatternBytes(64 << 20, 6)), {}, [&](std::uint64_t sent, std::uint64_t) {
+                if (sent > 0)
+                    client.Disconnect();
+            });
+        },
+        "切断");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(client.Connected());
+    client.Disconnect(); // and again, as the upload job always does
+}
+
 TEST_F(FtpClientFake, ConnectionRefusedNamesTheAddress)
 {
     FtpClient client;
