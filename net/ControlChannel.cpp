@@ -22,7 +22,9 @@ void ControlChannel::Send(const std::string& command)
 
 FtpReply ControlChannel::Read(std::chrono::milliseconds limit)
 {
-    Deadline deadline(limit);
+    // The whole reply must arrive within the limit: a server that sends a byte now and then
+    // would otherwise hold the client for ever.
+    const Deadline deadline(limit);
     char buffer[16384];
     while (true) {
         ReplyParse parse = ParseReply(m_in);
@@ -32,6 +34,10 @@ FtpReply ControlChannel::Read(std::chrono::milliseconds limit)
             if (m_trace)
                 for (const std::string& line : parse.reply.lines)
                     m_trace("< " + line);
+            // The server is closing the connection, whatever the command was; also where a
+            // refusal would otherwise be let pass (FEAT, OPTS).
+            if (parse.reply.code == 421)
+                throw Error(m_stream.Name() + ": サーバーが接続を終えました: " + parse.reply.LastLine());
             return std::move(parse.reply);
         case ReplyStatus::Malformed:
             throw Error(m_stream.Name() + ": サーバーの応答が FTP の応答ではありません: \"" + parse.badLine + "\"");
@@ -40,7 +46,8 @@ FtpReply ControlChannel::Read(std::chrono::milliseconds limit)
         case ReplyStatus::Incomplete:
             break;
         }
-        const std::size_t n = m_stream.ReadSome(buffer, sizeof buffer, deadline);
+        Deadline wait = deadline; // ReadSome moves its own deadline on with each byte, not the reply's
+        const std::size_t n = m_stream.ReadSome(buffer, sizeof buffer, wait);
         if (n == 0)
             throw Error(m_stream.Name() + ": サーバーが接続を閉じました");
         m_in.append(buffer, n);

@@ -298,6 +298,7 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
         }
 
         Deadline deadline(m_limits.idle);
+        std::uint64_t sent = 0;
         try {
             if (secure) {
                 // After the 1xx reply (some servers reset a handshake that comes before STOR),
@@ -309,7 +310,7 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
             }
             if (progress)
                 progress(0, total);
-            SendFile(file.Get(), localPath, *data, deadline,
+            sent = SendFile(file.Get(), localPath, *data, deadline,
                      [&](std::uint64_t sent) {
                          if (progress)
                              progress(std::min(sent, total), total);
@@ -329,6 +330,11 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
         const FtpReply done = control.Read();
         if (done.code != 226 && done.code != 250)
             throw Error("\"" + name + "\" の転送に失敗しました: " + done.LastLine());
+        // A file cut short while it was sent is no true copy: sendfile passes pages on as they
+        // are when they leave, and the pages of a cut file can hold bytes the file never held.
+        struct stat after{};
+        if (::fstat(file.Get(), &after) != 0 || static_cast<std::uint64_t>(after.st_size) < sent)
+            throw Error(localPath + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
     } catch (const Refusal&) {
         throw;
     } catch (const Aborted&) {

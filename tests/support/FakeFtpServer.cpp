@@ -154,13 +154,27 @@ void FakeSession::DropDataAfter(std::size_t bytes)
     const int fd = TakeDataConnection();
     if (fd < 0)
         return;
+    SSL* ssl = nullptr;
+    if (m_protected) {
+        ssl = SSL_new(m_server.m_ctx);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            ssl = nullptr;
+            ERR_clear_error();
+        }
+    }
     std::size_t got = 0;
     char buf[65536];
-    while (got < bytes && WaitReadable(fd, m_server.m_stop, 10000)) {
-        const auto n = ::recv(fd, buf, sizeof buf, 0);
+    while (got < bytes && ((ssl && SSL_pending(ssl) > 0) || WaitReadable(fd, m_server.m_stop, 10000))) {
+        const int n = ssl ? SSL_read(ssl, buf, sizeof buf) : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
         if (n <= 0)
             break;
         got += static_cast<std::size_t>(n);
+    }
+    if (ssl) {
+        SSL_free(ssl); // no close_notify: the connection is cut
+        ERR_clear_error();
     }
     const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -336,6 +350,12 @@ std::map<std::string, std::string> FakeFtpServer::Stored() const
     return m_stored;
 }
 
+void FakeFtpServer::Keep(const std::string& name, const std::string& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_stored[name] = bytes;
+}
+
 void FakeFtpServer::Record(const std::string& line)
 {
     std::lock_guard lock(m_mutex);
@@ -357,6 +377,8 @@ void FakeFtpServer::Session(int fd)
 {
     FakeSession session(*this, fd);
     session.Send(m_greeting);
+    if (m_onConnect)
+        m_onConnect(session);
     std::string line;
     while (session.m_fd >= 0 && session.ReadLine(line)) {
         Record(line);

@@ -33,10 +33,12 @@ public:
     // Connects to the client's PORT address from `source` (another loopback address), as a
     // stranger would, and returns what the client sends it before closing.
     std::string ConnectToActivePortFrom(const std::string& source);
-    // Takes the data connection, reads about `bytes` of it, then resets it.
+    // Takes the data connection (with TLS after PROT P), reads about `bytes` of it, then resets it.
     void DropDataAfter(std::size_t bytes);
     // Waits until the client goes away or the server stops.
     void WaitForClose();
+    // True while the control connection is open on this side.
+    bool Open() const { return m_fd >= 0; }
     // Waits until the server stops (a stall that outlives any client).
     void Stall();
     void Close();
@@ -73,6 +75,10 @@ public:
 
     void On(const std::string& verb, Handler handler);
     void SetGreeting(const std::string& bytes) { m_greeting = bytes; }
+    // Runs for each connection after the greeting, before any command is read.
+    void OnConnect(std::function<void(FakeSession&)> script) { m_onConnect = std::move(script); }
+    // Records a file as stored, for handlers that receive data themselves.
+    void Keep(const std::string& name, const std::string& bytes);
     // Start answering; call after the handlers are set.
     void Start();
 
@@ -93,6 +99,7 @@ private:
     int m_port = 0;
     std::string m_greeting = "220 fake server ready\r\n";
     std::map<std::string, Handler> m_handlers;
+    std::function<void(FakeSession&)> m_onConnect;
     SSL_CTX* m_ctx = nullptr;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

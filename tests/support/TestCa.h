@@ -20,12 +20,16 @@ public:
     std::string WrongNameKey() const { return m_dir / "wrong.key"; }
     std::string UntrustedCert() const { return m_dir / "untrusted.pem"; }
     std::string UntrustedKey() const { return m_dir / "untrusted.key"; }
+    // Issued by the CA for localhost / 127.0.0.1 / ::1, valid only in the past.
+    std::string ExpiredCert() const { return m_dir / "expired.pem"; }
+    std::string ExpiredKey() const { return m_dir / "expired.key"; }
 
     // Points OpenSSL's default trust store of this process at the CA.
     void TrustInThisProcess() const;
 
 private:
     void Issue(const std::string& name, const std::string& san);
+    void IssueExpired(const std::string& name, const std::string& san);
 
     TempDir m_dir;
 };
