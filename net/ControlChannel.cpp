@@ -1,5 +1,6 @@
 #include "net/ControlChannel.h"
 
+#include "crypto/Wipe.h"
 #include "platform/Error.h"
 
 #include <sys/socket.h>
@@ -15,7 +16,8 @@ void ControlChannel::Send(const std::string& command)
 {
     if (m_trace)
         m_trace("> " + (command.rfind("PASS ", 0) == 0 ? std::string("PASS ****") : command));
-    const std::string line = command + "\r\n";
+    std::string line = command + "\r\n";
+    const WipeOnExit wipe(line); // it may carry the password
     Deadline deadline(m_idle);
     m_stream.WriteAll(line.data(), line.size(), deadline);
 }

@@ -1,5 +1,6 @@
 #include "net/FtpClient.h"
 
+#include "crypto/Wipe.h"
 #include "net/ControlChannel.h"
 #include "net/DataAddress.h"
 #include "net/FileSender.h"
@@ -103,11 +104,19 @@ private:
 
 FtpClient::FtpClient() : m_waker(std::make_unique<Waker>()) {}
 
-FtpClient::~FtpClient() { Disconnect(); }
+FtpClient::~FtpClient()
+{
+    Disconnect();
+    SecureWipe(m_password.data(), m_password.size());
+}
 
 void FtpClient::SetHost(const std::string& host) { m_host = host; }
 void FtpClient::SetUser(const std::string& user) { m_user = user; }
-void FtpClient::SetPassword(const std::string& password) { m_password = password; }
+void FtpClient::SetPassword(const std::string& password)
+{
+    SecureWipe(m_password.data(), m_password.size());
+    m_password = password;
+}
 void FtpClient::SetPort(std::uint16_t port) { m_port = port; }
 void FtpClient::SetTls(Tls tls) { m_tls = tls; }
 void FtpClient::SetPassive(bool passive) { m_passive = passive; }
@@ -153,7 +162,9 @@ void FtpClient::Connect()
 
         reply = control.Command("USER " + m_user);
         if (reply.code == 331) {
-            reply = control.Command("PASS " + m_password);
+            std::string pass = "PASS " + m_password;
+            const WipeOnExit wipe(pass);
+            reply = control.Command(pass);
         }
         if (reply.code != 230 && reply.code != 202)
             throw Error("ログインできませんでした: " + reply.LastLine());
