@@ -1,5 +1,12 @@
 #include "app/gui/Door.h"
 
+#include "accounts/ui/TfrmAccountEdit.h"
+#include "accounts/ui/TfrmAccountList.h"
+#include "app/gui/AppSetup.h"
+#include "app/gui/TfrmAbout.h"
+#include "app/gui/TfrmMain.h"
+#include "app/gui/X11Window.h"
+
 #include <QApplication>
 
 namespace velmora {
@@ -7,7 +14,24 @@ namespace velmora {
 int RunDoor(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    SetUpApplication(app);
+
+    // The forms, in their order; the door's preparation runs completely before the others exist.
+    TfrmMain frmMain;
+    if (frmMain.startCancelled())
+        return 0;
+    TfrmAccountEdit frmAccountEdit;
+    TfrmAccountList frmAccountList(frmAccountEdit);
+    TfrmAbout frmAbout;
+    frmMain.setAccountList(&frmAccountList);
+    frmMain.setAboutBox(&frmAbout);
+
+    QObject::connect(&frmMain, &TfrmMain::closed, &app, &QApplication::quit);
+    // No taskbar button: the window manager must see the state before the window is mapped.
+    frmMain.winId();
+    SetSkipTaskbar(frmMain);
+    frmMain.show();
+    return app.exec();
 }
 
 } // namespace velmora

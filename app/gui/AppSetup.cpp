@@ -1,0 +1,18 @@
+#include "app/gui/AppSetup.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace velmora {
+
+void SetUpApplication(QApplication& app)
+{
+    // Not setApplicationDisplayName: it would add " — Velmora" to every dialog title.
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    // The door is a tool window, which does not keep the application alive by itself.
+    app.setQuitOnLastWindowClosed(false);
+    // The forms ask for this font; without a mapping Qt falls back to a fixed-width face.
+    QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+}
+
+} // namespace velmora
