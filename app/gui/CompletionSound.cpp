@@ -2,11 +2,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QSoundEffect>
+#include <QTemporaryFile>
+
+#include "app/gui/WavPadding.h"
 
 namespace velmora {
 
+namespace {
+constexpr int kTailMs = 300;
+constexpr qint64 kLargestDing = 64 << 20;
+} // namespace
+
 CompletionSound::CompletionSound(QObject* parent) : QObject(parent) {}
+
+CompletionSound::~CompletionSound() = default;
 
 QString CompletionSound::FindDing(const QString& accountDir)
 {
@@ -26,8 +37,9 @@ QString CompletionSound::FindDing(const QString& accountDir)
 QUrl CompletionSound::Play(const QString& accountDir)
 {
     const QString ding = FindDing(accountDir);
-    const QUrl source = ding.isEmpty() ? QUrl(QStringLiteral("qrc:/velmora/chime.wav"))
-                                       : QUrl::fromLocalFile(ding);
+    const QUrl requested = ding.isEmpty() ? QUrl(QStringLiteral("qrc:/velmora/chime.wav"))
+                                          : QUrl::fromLocalFile(ding);
+    const QUrl source = ding.isEmpty() ? requested : Playable(ding);
     // Created on first use: an audio device is looked for only when there is something to play.
     if (!m_effect)
         m_effect = new QSoundEffect(this);
@@ -36,7 +48,28 @@ QUrl CompletionSound::Play(const QString& accountDir)
     else
         m_effect->stop();
     m_effect->play();
-    return source;
+    return requested;
+}
+
+QUrl CompletionSound::Playable(const QString& ding)
+{
+    const QFileInfo info(ding);
+    if (m_padded && m_paddedFrom == ding && m_paddedStamp == info.lastModified() &&
+        m_paddedSize == info.size())
+        return QUrl::fromLocalFile(m_padded->fileName());
+    QFile file(ding);
+    if (info.size() > kLargestDing || !file.open(QIODevice::ReadOnly))
+        return QUrl::fromLocalFile(ding);
+    const QByteArray padded = PadWavWithSilence(file.readAll(), kTailMs);
+    auto copy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/velmora-ding-XXXXXX.wav"));
+    if (padded.isEmpty() || !copy->open() || copy->write(padded) != padded.size() || !copy->flush())
+        return QUrl::fromLocalFile(ding); // played as it is, tail and all
+    copy->close();
+    m_padded = std::move(copy);
+    m_paddedFrom = ding;
+    m_paddedStamp = info.lastModified();
+    m_paddedSize = info.size();
+    return QUrl::fromLocalFile(m_padded->fileName());
 }
 
 } // namespace velmora

@@ -2,7 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QDateTime>
 #include <QUrl>
+
+#include <memory>
+
+class QTemporaryFile;
 
 class QSoundEffect;
 
@@ -14,15 +19,23 @@ class CompletionSound : public QObject {
     Q_OBJECT
 public:
     explicit CompletionSound(QObject* parent = nullptr);
+    ~CompletionSound() override;
 
     // The account folder's "ding.wav" (any letter case), or an empty text when there is none.
     static QString FindDing(const QString& accountDir);
 
-    // Starts the sound and returns what it plays.
+    // Starts the sound and returns the file it stands for (the account's ding.wav, or the chime).
     QUrl Play(const QString& accountDir);
 
 private:
+    QUrl Playable(const QString& ding);
+
     QSoundEffect* m_effect = nullptr;
+    // The last "ding.wav" with silence added, and what it was made from.
+    std::unique_ptr<QTemporaryFile> m_padded;
+    QString m_paddedFrom;
+    QDateTime m_paddedStamp;
+    qint64 m_paddedSize = -1;
 };
 
 } // namespace velmora

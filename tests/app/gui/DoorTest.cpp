@@ -1,0 +1,523 @@
+// The door window against real account files, a real settings file and real FTP servers.
+#include "BoxCatcher.h"
+#include "qtsupport/TestHome.h"
+#include "support/RealServers.h"
+#include "support/TempDir.h"
+
+#include "accounts/AccountStore.h"
+#include "app/core/UploadService.h"
+#include "app/gui/AppSetup.h"
+#include "app/gui/DoorPictures.h"
+#include "app/gui/TfrmMain.h"
+#include "net/FtpClient.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+using namespace velmora;
+using velmora::test::BoxCatcher;
+using velmora::test::TestHome;
+
+namespace {
+
+void AddAccount(const QString& name, const std::string& host = "ftp.test", const std::string& user = "u",
+                const std::string& password = "p", const std::string& url = "http://example.test/")
+{
+    ServerAccount account;
+    account.name = name.toStdString();
+    account.host = host;
+    account.user = user;
+    account.password = password;
+    account.passive = true;
+    account.dir = "";
+    account.url = url;
+    WriteAccount(account);
+}
+
+void AddServerAccount(const QString& name, const velmora::test::RealFtpServer& server,
+                      const std::string& url = "http://example.test/up/")
+{
+    AddAccount(name, server.Host(), server.User(), server.Password(), url);
+}
+
+void WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage Rgb(const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_RGB32); }
+
+QStringList Captions(const QList<QAction*>& actions)
+{
+    QStringList captions;
+    for (const QAction* a : actions)
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return captions;
+}
+
+QString CheckedServer(const TfrmMain& door)
+{
+    QString checked;
+    for (const QAction* a : door.mnuServer()->actions()) {
+        if (a->isChecked()) {
+            if (!checked.isEmpty())
+                return QStringLiteral("<more than one>");
+            checked = a->text();
+        }
+    }
+    return checked;
+}
+
+} // namespace
+
+class DoorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuHasItsItemsInOrder();
+    void serverItemsFollowTheListingAndKeepAmpersands();
+    void settingsDefaultsCentreTheDoor();
+    void settingsValueForms_data();
+    void settingsValueForms();
+    void closeWritesTheSettingsInOrder();
+    void closeKeepsTheDoorOpenWhenSettingsCannotBeWritten();
+    void rememberedServer_data();
+    void rememberedServer();
+    void vanishedAccountChangesNothing();
+    void undecryptableAccountShowsTheErrorAndChangesNothing();
+    void copyOptionToggles();
+    void missingOrBrokenPicturesFallBackToBuiltInCopies();
+    void pictureFollowsTheConnectedState();
+    void dropStoresFilesCopiesAddressesAndRingsTheAccountsDing();
+    void dropWithCopyOptionOffLeavesTheClipboardAlone();
+    void failingDropLeavesTheClipboardAloneAndStaysSilent();
+    void dropDuringAnUploadRunsAfterIt();
+    void dropEventTakesOnlyLocalFilesAndOnlyCopies();
+    void closingDuringAnUploadEndsItAtOnce();
+
+private:
+    std::unique_ptr<TfrmMain> MakeDoor();
+    QString m_startDir;
+    std::unique_ptr<QTemporaryDir> m_pictureDir;
+    std::unique_ptr<TestHome> m_home;
+    std::unique_ptr<BoxCatcher> m_boxes;
+    velmora::test::TempDir m_files;
+};
+
+void DoorTest::initTestCase()
+{
+    SetUpApplication(*qApp);
+    m_startDir = QDir::currentPath();
+    // The door reads its pictures from the current directory, as it does next to the program.
+    m_pictureDir = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"normal.bmp", "open.bmp"})
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/app/gui/resources/") + name,
+                            m_pictureDir->filePath(name)));
+    QVERIFY(QDir::setCurrent(m_pictureDir->path()));
+}
+
+void DoorTest::init()
+{
+    m_home = std::make_unique<TestHome>();
+    m_boxes = std::make_unique<BoxCatcher>();
+    QGuiApplication::clipboard()->setText(QStringLiteral("untouched"));
+}
+
+void DoorTest::cleanup()
+{
+    m_boxes.reset();
+    m_home.reset();
+    QDir::setCurrent(m_pictureDir->path());
+}
+
+std::unique_ptr<TfrmMain> DoorTest::MakeDoor() { return std::make_unique<TfrmMain>(); }
+
+void DoorTest::menuHasItsItemsInOrder()
+{
+    AddAccount(QStringLiteral("one"));
+    auto door = MakeDoor();
+    QCOMPARE(Captions(door->pop()->actions()),
+             (QStringList{QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"),
+                          QStringLiteral("-"),
+                          QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
+                          QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
+    QStringList names;
+    for (const QAction* a : door->pop()->actions())
+        names << a->objectName();
+    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuAbout", "mnuExit"}));
+    QCOMPARE(door->pop()->actions().first()->menu(), door->mnuServer());
+    QAction* mnuUp = door->findChild<QAction*>(QStringLiteral("mnuUp"));
+    QVERIFY(mnuUp->isCheckable());
+    QVERIFY(mnuUp->isChecked());
+    QCOMPARE(door->windowTitle(), QStringLiteral("Velmora"));
+    QCOMPARE(door->size(), QSize(40, 40));
+    QVERIFY(door->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(door->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(door->acceptDrops());
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void DoorTest::serverItemsFollowTheListingAndKeepAmpersands()
+{
+    for (const char* name : {"b", "A", "c", "a&b"})
+        AddAccount(QString::fromUtf8(name), std::string("host-") + name);
+    auto door = MakeDoor();
+    const QList<QAction*> items = door->mnuServer()->actions();
+    QCOMPARE(Captions(items), (QStringList{"A", "a&b", "b", "c"}));
+    for (QAction* item : items) {
+        QVERIFY(item->isCheckable());
+        QVERIFY(item->actionGroup() && item->actionGroup()->isExclusive());
+    }
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+
+    // Clicking the item drawn "a_b" opens a&b.ini.
+    items[1]->trigger();
+    QCOMPARE(CheckedServer(*door), QStringLiteral("a&b"));
+    QCOMPARE(door->state().name(), std::string("a&b"));
+    QCOMPARE(door->state().connection().host, std::string("host-a&b"));
+}
+
+void DoorTest::settingsDefaultsCentreTheDoor()
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(screen, QSize(1024, 768)); // set by the test's screen configuration
+    auto door = MakeDoor();
+    QCOMPARE(door->pos(), QPoint(492, 364));
+    QVERIFY(door->findChild<QAction*>(QStringLiteral("mnuUp"))->isChecked());
+}
+
+void DoorTest::settingsValueForms_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<int>("expectedLeft");
+    QTest::addColumn<bool>("expectedCopy");
+    QTest::newRow("hex $64, copy 0") << QByteArray("$64") << QByteArray("0") << 100 << false;
+    QTest::newRow("abc, copy 2") << QByteArray("abc") << QByteArray("2") << 492 << true;
+    QTest::newRow("0x10, copy 0x1") << QByteArray("0x10") << QByteArray("0x1") << 16 << true;
+    QTest::newRow("decimal, copy yes") << QByteArray("-3000") << QByteArray("yes") << -3000 << true;
+}
+
+void DoorTest::settingsValueForms()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, copy);
+    QFETCH(int, expectedLeft);
+    QFETCH(bool, expectedCopy);
+    WriteText(m_home->path() + "settings.ini",
+              "[General]\r\nWindowLeft=" + left + "\r\nWindowTop=7\r\nCopyURLAfterUpload=" + copy + "\r\n");
+    auto door = MakeDoor();
+    QCOMPARE(door->pos(), QPoint(expectedLeft, 7));
+    QCOMPARE(door->findChild<QAction*>(QStringLiteral("mnuUp"))->isChecked(), expectedCopy);
+    QCOMPARE(door->state().copyOption(), expectedCopy);
+}
+
+void DoorTest::closeWritesTheSettingsInOrder()
+{
+    AddAccount(QStringLiteral("A"));
+    AddAccount(QStringLiteral("b"));
+    WriteText(m_home->path() + "settings.ini", "[Other]\r\nkeep=1\r\n[General]\r\nCurrentServer=b\r\nExtra=x\r\n");
+    auto door = MakeDoor();
+    QSignalSpy closed(door.get(), &TfrmMain::closed);
+    door->move(123, 45);
+    door->findChild<QAction*>(QStringLiteral("mnuUp"))->trigger(); // copy option off
+    door->findChild<QAction*>(QStringLiteral("mnuExit"))->trigger();
+    QCOMPARE(closed.count(), 1);
+    const QByteArray text = ReadBytes(m_home->path() + "settings.ini");
+    const qsizetype left = text.indexOf("WindowLeft=123\r\n");
+    const qsizetype top = text.indexOf("WindowTop=45\r\n");
+    const qsizetype copy = text.indexOf("CopyURLAfterUpload=0\r\n");
+    const qsizetype server = text.indexOf("CurrentServer=b\r\n");
+    QVERIFY2(left >= 0 && top > left && copy > top, text.constData());
+    QVERIFY2(server >= 0, text.constData());
+    QVERIFY2(text.contains("[Other]\r\nkeep=1\r\n") && text.contains("Extra=x\r\n"), text.constData());
+}
+
+void DoorTest::closeKeepsTheDoorOpenWhenSettingsCannotBeWritten()
+{
+    QVERIFY(QDir().mkpath(m_home->path() + "settings.ini")); // a folder where the file should be
+    auto door = MakeDoor();
+    QSignalSpy closed(door.get(), &TfrmMain::closed);
+    door->show();
+    QVERIFY(!door->close());
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(door->isVisible());
+    QCOMPARE(m_boxes->captions(), QStringList{QStringLiteral("Velmora")});
+    QVERIFY2(m_boxes->texts().first().contains(QStringLiteral("settings.ini")), qPrintable(m_boxes->texts().first()));
+}
+
+void DoorTest::rememberedServer_data()
+{
+    QTest::addColumn<QByteArray>("remembered");
+    QTest::addColumn<QString>("active");
+    QTest::newRow("b") << QByteArray("b") << QStringLiteral("b");
+    QTest::newRow("B (case counts)") << QByteArray("B") << QStringLiteral("A");
+    QTest::newRow("missing") << QByteArray("gone") << QStringLiteral("A");
+    QTest::newRow("empty") << QByteArray("") << QStringLiteral("A");
+}
+
+void DoorTest::rememberedServer()
+{
+    QFETCH(QByteArray, remembered);
+    QFETCH(QString, active);
+    for (const char* name : {"b", "A", "c"})
+        AddAccount(QString::fromUtf8(name), std::string("host-") + name);
+    WriteText(m_home->path() + "settings.ini", "[General]\r\nCurrentServer=" + remembered + "\r\n");
+    auto door = MakeDoor();
+    QCOMPARE(CheckedServer(*door), active);
+    QCOMPARE(QString::fromStdString(door->state().name()), active);
+    QCOMPARE(QString::fromStdString(door->state().connection().host), "host-" + active);
+    QVERIFY(door->close());
+    QVERIFY(ReadBytes(m_home->path() + "settings.ini").contains("CurrentServer=" + active.toUtf8() + "\r\n"));
+}
+
+void DoorTest::vanishedAccountChangesNothing()
+{
+    AddAccount(QStringLiteral("A"), "host-A");
+    AddAccount(QStringLiteral("b"), "host-b");
+    auto door = MakeDoor();
+    QVERIFY(QFile::remove(QString::fromStdString(AccountFilePath("b"))));
+    door->mnuServer()->actions().at(1)->trigger();
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+    QCOMPARE(door->state().name(), std::string("A"));
+    QCOMPARE(door->state().connection().host, std::string("host-A"));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void DoorTest::undecryptableAccountShowsTheErrorAndChangesNothing()
+{
+    AddAccount(QStringLiteral("A"), "host-A");
+    AddAccount(QStringLiteral("b"), "host-b");
+    auto door = MakeDoor();
+    // Damage b's user name: its Base64 text no longer decrypts.
+    const QString path = QString::fromStdString(AccountFilePath("b"));
+    QByteArray bytes = ReadBytes(path);
+    const qsizetype at = bytes.indexOf("id=");
+    QVERIFY(at >= 0);
+    bytes.insert(at + 3, "!!!");
+    WriteText(path, bytes);
+    door->mnuServer()->actions().at(1)->trigger();
+    QCOMPARE(m_boxes->captions(), QStringList{QStringLiteral("Velmora")});
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+    QCOMPARE(door->state().name(), std::string("A"));
+    QCOMPARE(door->state().connection().host, std::string("host-A"));
+}
+
+void DoorTest::copyOptionToggles()
+{
+    auto door = MakeDoor();
+    QAction* mnuUp = door->findChild<QAction*>(QStringLiteral("mnuUp"));
+    mnuUp->trigger();
+    QVERIFY(!mnuUp->isChecked());
+    QVERIFY(!door->state().copyOption());
+    mnuUp->trigger();
+    QVERIFY(mnuUp->isChecked());
+    QVERIFY(door->state().copyOption());
+}
+
+void DoorTest::missingOrBrokenPicturesFallBackToBuiltInCopies()
+{
+    QTemporaryDir dir;
+    WriteText(dir.filePath("open.bmp"), "this is not a bitmap");
+    QVERIFY(QDir::setCurrent(dir.path()));
+    AddAccount(QStringLiteral("A"));
+    auto door = MakeDoor();
+    const QStringList texts = m_boxes->texts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts[0].contains(QStringLiteral("normal.bmp")), qPrintable(texts[0]));
+    QVERIFY2(texts[1].contains(QStringLiteral("open.bmp")), qPrintable(texts[1]));
+    QCOMPARE(Rgb(door->picture(kDoorClosed)), Rgb(BuiltInDoorPicture(kDoorClosed)));
+    QCOMPARE(Rgb(door->picture(kDoorOpen)), Rgb(BuiltInDoorPicture(kDoorOpen)));
+    // The preparation went on: an account is active, the door takes drops.
+    QCOMPARE(door->state().name(), std::string("A"));
+    QVERIFY(door->acceptDrops());
+}
+
+void DoorTest::pictureFollowsTheConnectedState()
+{
+    velmora::test::PyftpdServer server;
+    auto door = MakeDoor();
+    const QImage closed = Rgb(door->picture(kDoorClosed));
+    const QImage open = Rgb(door->picture(kDoorOpen));
+    QVERIFY(closed != open);
+    QCOMPARE(Rgb(door->grab()), closed);
+
+    FtpClient& client = door->uploads().client();
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetPassword(server.Password());
+    client.Connect();
+    QCOMPARE(Rgb(door->grab()), open);
+    client.Disconnect();
+    QCOMPARE(Rgb(door->grab()), closed);
+}
+
+void DoorTest::dropStoresFilesCopiesAddressesAndRingsTheAccountsDing()
+{
+    velmora::test::PyftpdServer server;
+    AddServerAccount(QStringLiteral("site"), server, "http://example.test/up/");
+    const QString ding = m_home->serverDir() + "ding.wav";
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/app/gui/resources/chime.wav"), ding));
+    velmora::test::WriteFile(m_files / "first file.txt", "one");
+    velmora::test::WriteFile(m_files / "second.bin", velmora::test::PatternBytes(300000, 7));
+    std::filesystem::create_directories(m_files / "folder");
+
+    auto door = MakeDoor();
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    QSignalSpy sound(door.get(), &TfrmMain::soundRequested);
+    door->dropsDrop({QString::fromStdString(m_files / "first file.txt"),
+                     QString::fromStdString(m_files / "folder"),
+                     QString::fromStdString(m_files / "second.bin")});
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(velmora::test::ReadFile(server.Root() + "/first file.txt"), std::string("one"));
+    QCOMPARE(velmora::test::ReadFile(server.Root() + "/second.bin"), velmora::test::PatternBytes(300000, 7));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("http://example.test/up/first file.txt\nhttp://example.test/up/second.bin\n"));
+    QCOMPARE(sound.count(), 1);
+    QCOMPARE(sound.first().at(0).toUrl(), QUrl::fromLocalFile(ding));
+    QVERIFY(!door->uploads().IsConnected());
+    QCOMPARE(Rgb(door->grab()), Rgb(door->picture(kDoorClosed)));
+    QVERIFY(door->toolTip().startsWith(QStringLiteral("2 ファイルをアップロードしました")));
+}
+
+void DoorTest::dropWithCopyOptionOffLeavesTheClipboardAlone()
+{
+    velmora::test::PyftpdServer server;
+    AddServerAccount(QStringLiteral("site"), server);
+    velmora::test::WriteFile(m_files / "a.txt", "a");
+    auto door = MakeDoor();
+    door->findChild<QAction*>(QStringLiteral("mnuUp"))->trigger();
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    QSignalSpy sound(door.get(), &TfrmMain::soundRequested);
+    door->dropsDrop({QString::fromStdString(m_files / "a.txt")});
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(velmora::test::ReadFile(server.Root() + "/a.txt"), std::string("a"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    // No ding.wav in the account folder: the built-in chime.
+    QCOMPARE(sound.count(), 1);
+    QCOMPARE(sound.first().at(0).toUrl().scheme(), QStringLiteral("qrc"));
+}
+
+void DoorTest::failingDropLeavesTheClipboardAloneAndStaysSilent()
+{
+    velmora::test::PyftpdServer server;
+    AddAccount(QStringLiteral("site"), server.Host(), server.User(), "wrong password");
+    velmora::test::WriteFile(m_files / "a.txt", "a");
+    auto door = MakeDoor();
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    QSignalSpy sound(door.get(), &TfrmMain::soundRequested);
+    door->dropsDrop({QString::fromStdString(m_files / "a.txt")});
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY(!finished.first().at(1).toString().isEmpty());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    QCOMPARE(sound.count(), 0);
+    QVERIFY(m_boxes->texts().isEmpty());
+    QVERIFY(door->toolTip().contains(finished.first().at(1).toString()));
+    QVERIFY(!std::filesystem::exists(server.Root() + "/a.txt"));
+}
+
+void DoorTest::dropDuringAnUploadRunsAfterIt()
+{
+    velmora::test::VsftpdServer server;
+    AddServerAccount(QStringLiteral("site"), server, "u/");
+    velmora::test::WriteFile(m_files / "big.bin", velmora::test::PatternBytes(48 << 20, 3));
+    velmora::test::WriteFile(m_files / "small.txt", "small");
+    auto door = MakeDoor();
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    QStringList clipboards;
+    connect(door.get(), &TfrmMain::uploadFinished, this,
+            [&] { clipboards << QGuiApplication::clipboard()->text(); });
+    door->dropsDrop({QString::fromStdString(m_files / "big.bin")});
+    door->dropsDrop({QString::fromStdString(m_files / "small.txt")});
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    // Each drop ended on its own, in the order they came.
+    QCOMPARE(clipboards, (QStringList{QStringLiteral("u/big.bin\n"), QStringLiteral("u/small.txt\n")}));
+    QCOMPARE(std::filesystem::file_size(server.Root() + "/big.bin"), std::uintmax_t(48 << 20));
+    QCOMPARE(velmora::test::ReadFile(server.Root() + "/small.txt"), std::string("small"));
+}
+
+void DoorTest::dropEventTakesOnlyLocalFilesAndOnlyCopies()
+{
+    velmora::test::PyftpdServer server;
+    AddServerAccount(QStringLiteral("site"), server, "x/");
+    velmora::test::WriteFile(m_files / "local.txt", "local");
+    auto door = MakeDoor();
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+
+    QMimeData remoteOnly;
+    remoteOnly.setUrls({QUrl(QStringLiteral("https://example.test/file.txt"))});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &remoteOnly, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(door.get(), &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData mixed;
+    mixed.setUrls({QUrl(QStringLiteral("https://example.test/file.txt")),
+                   QUrl::fromLocalFile(QString::fromStdString(m_files / "local.txt"))});
+    QDragEnterEvent moveOnly(QPoint(5, 5), Qt::MoveAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(door.get(), &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(door.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mixed, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(door.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("x/local.txt\n"));
+    QCOMPARE(velmora::test::ReadFile(server.Root() + "/local.txt"), std::string("local"));
+}
+
+void DoorTest::closingDuringAnUploadEndsItAtOnce()
+{
+    velmora::test::VsftpdServer server;
+    AddServerAccount(QStringLiteral("site"), server);
+    velmora::test::WriteFile(m_files / "huge.bin", velmora::test::PatternBytes(256 << 20, 5));
+    auto door = MakeDoor();
+    door->dropsDrop({QString::fromStdString(m_files / "huge.bin")});
+    door->dropsDrop({QString::fromStdString(m_files / "huge.bin")});
+    QVERIFY(QTest::qWaitFor([&] { return door->uploads().IsConnected(); }, 20000));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(door->close());
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(!door->uploads().IsConnected());
+    QVERIFY(ReadBytes(m_home->path() + "settings.ini").contains("CurrentServer=site\r\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+}
+
+QTEST_MAIN(DoorTest)
+#include "DoorTest.moc"
