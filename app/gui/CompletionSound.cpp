@@ -1,12 +1,16 @@
 #include "app/gui/CompletionSound.h"
 
+#include "app/gui/WavPadding.h"
+#include "platform/FileSystem.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSoundEffect>
 #include <QTemporaryFile>
 
-#include "app/gui/WavPadding.h"
+#include <optional>
+#include <string>
 
 namespace velmora {
 
@@ -21,17 +25,14 @@ CompletionSound::~CompletionSound() = default;
 
 QString CompletionSound::FindDing(const QString& accountDir)
 {
-    const QString name = QStringLiteral("ding.wav");
-    const QDir dir(accountDir);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
     // Account folders often come from systems whose file names ignore letter case.
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return {};
+    std::string folder = QFile::encodeName(accountDir).toStdString();
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::optional<std::string> entry = FindEntryNoCase(folder, "ding.wav");
+    if (!entry || !IsPlainFile(folder + *entry))
+        return {};
+    return QFile::decodeName(QByteArray::fromStdString(folder + *entry));
 }
 
 QUrl CompletionSound::Play(const QString& accountDir)
