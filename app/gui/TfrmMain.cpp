@@ -225,13 +225,9 @@ void TfrmMain::mnuEditServerListClick()
     Guarded(this, [this] {
         if (m_frmAccountList)
             m_frmAccountList->exec();
-        const QList<QAction*> items = m_mnuServer->actions();
-        m_mnuServer->clear();
-        for (QAction* item : items) {
-            m_serverGroup->removeAction(item);
-            item->deleteLater();
-        }
+        // The menu owns its items: clearing deletes them, and each leaves its group as it goes.
         m_checkedServer = nullptr;
+        m_mnuServer->clear();
         BuildServerMenu(QString());
     });
 }

@@ -2,9 +2,9 @@
 # The door under a real X server and window manager: its window, a real drop of two files from
 # another program onto it, the files on a real FTP server, the addresses on the X clipboard, and
 # the settings written when the window manager asks it to close.
-#   door_e2e.sh VELMORA DRAG_SOURCE MAKE_ACCOUNT ARTIFACT_DIR
+#   door_e2e.sh VELMORA DRAG_SOURCE ARTIFACT_DIR
 set -uo pipefail
-velmora=$1 drag_source=$2 make_account=$3 artifacts=$4
+velmora=$1 drag_source=$2 artifacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
@@ -30,8 +30,9 @@ port=$(head -n 1 "$work/ftp.port")
 [ -n "$port" ] || fail "the FTP server did not start: $(cat "$work/ftp.err")"
 
 export VELMORA_HOME="$work/home"
-"$make_account" e2e "127.0.0.1:$port" "$ftp_user" "$ftp_password" "" "http://e2e.example/files/" \
-  || fail "could not write the account"
+printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$ftp_user" \
+  --password-stdin --passive --dir "" --url "http://e2e.example/files/" >"$work/account.log" 2>&1 \
+  || fail "could not write the account: $(cat "$work/account.log")"
 
 # The door starts next to its pictures, as ./run starts it.
 (cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &

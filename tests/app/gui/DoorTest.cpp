@@ -109,6 +109,7 @@ private slots:
     void rememberedServer_data();
     void rememberedServer();
     void vanishedAccountChangesNothing();
+    void serverListEditRebuildsTheMenuWithTheFirstActive();
     void undecryptableAccountShowsTheErrorAndChangesNothing();
     void copyOptionToggles();
     void missingOrBrokenPicturesFallBackToBuiltInCopies();
@@ -306,6 +307,29 @@ void DoorTest::vanishedAccountChangesNothing()
     QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
     QCOMPARE(door->state().name(), std::string("A"));
     QCOMPARE(door->state().connection().host, std::string("host-A"));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void DoorTest::serverListEditRebuildsTheMenuWithTheFirstActive()
+{
+    AddAccount(QStringLiteral("b"), "host-b");
+    AddAccount(QStringLiteral("c"), "host-c");
+    WriteText(m_home->path() + "settings.ini", "[General]\r\nCurrentServer=c\r\n");
+    auto door = MakeDoor();
+    QCOMPARE(CheckedServer(*door), QStringLiteral("c"));
+    // Accounts changed meanwhile (as the list dialog does): the menu follows, the first is active.
+    AddAccount(QStringLiteral("A"), "host-A");
+    QVERIFY(QFile::remove(QString::fromStdString(AccountFilePath("b"))));
+    door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+    QCOMPARE(Captions(door->mnuServer()->actions()), (QStringList{"A", "c"}));
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+    QCOMPARE(door->state().connection().host, std::string("host-A"));
+    // Every account gone: the menu is empty and the last account stays in effect.
+    QVERIFY(QFile::remove(QString::fromStdString(AccountFilePath("A"))));
+    QVERIFY(QFile::remove(QString::fromStdString(AccountFilePath("c"))));
+    door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+    QVERIFY(door->mnuServer()->actions().isEmpty());
+    QCOMPARE(door->state().name(), std::string("A"));
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
