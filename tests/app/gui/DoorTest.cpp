@@ -1,6 +1,5 @@
 // The door window against real account files, a real settings file and real FTP servers.
 #include "BoxCatcher.h"
-#include "qtsupport/TestHome.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
 
@@ -29,9 +28,20 @@
 
 using namespace velmora;
 using velmora::test::BoxCatcher;
-using velmora::test::TestHome;
 
 namespace {
+
+// The program folder of one test: VELMORA_HOME points at an empty temporary folder meanwhile.
+class TestHome {
+public:
+    TestHome() { qputenv("VELMORA_HOME", m_dir.path().toUtf8()); }
+    ~TestHome() { qunsetenv("VELMORA_HOME"); }
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    QString serverDir() const { return path() + QStringLiteral("Server/"); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 void AddAccount(const QString& name, const std::string& host = "ftp.test", const std::string& user = "u",
                 const std::string& password = "p", const std::string& url = "http://example.test/")
