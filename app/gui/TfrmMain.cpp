@@ -7,7 +7,7 @@
 #include "app/gui/CompletionSound.h"
 #include "app/gui/DoorPictures.h"
 #include "accounts/ui/ErrorBox.h"
-#include "app/gui/FirstRun.h"
+#include "accounts/ui/FirstAccountFlow.h"
 #include "app/gui/X11Window.h"
 #include "platform/Error.h"
 #include "ui_TfrmMain.h"
@@ -144,10 +144,8 @@ void TfrmMain::FormCreate()
     // 4. The account folder and, without any account, the first run.
     bool listed = false;
     Guarded(this, [&] {
-        const std::vector<std::string> names = ListAccountNames();
-        listed = true;
-        if (names.empty() && !RunFirstRun(this))
-            m_startCancelled = true;
+        listed = !ListAccountNames().empty() || RunFirstAccountFlow();
+        m_startCancelled = !listed;
     });
     if (m_startCancelled)
         return;

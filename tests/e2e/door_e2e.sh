@@ -11,7 +11,7 @@ source "$here/xsession.sh"
 work=$(mktemp -d)
 trap 'stop_x_session; rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
-rm -f "$artifacts"/*.png
+rm -f "$artifacts"/door-*.png
 
 start_x_session "$work"
 
@@ -52,7 +52,7 @@ echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "not above: $state"
 echo "$state" | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar button: $state"
 
 shot "$work/screen.png"
-convert "$work/screen.png" -crop 120x120+452+324 +repage "$artifacts/door.png"
+convert "$work/screen.png" -crop 120x120+452+324 +repage "$artifacts/door-closed.png"
 
 # The right button opens the menu; the server submenu lists the account.
 xdotool mousemove 512 384 click 3

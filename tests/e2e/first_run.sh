@@ -24,14 +24,15 @@ start_velmora() {
   E2E_PIDS+=($app)
 }
 
-# Waits up to 10 s for the program to end; prints its exit status.
+# Waits up to 10 s for the program to end; sets $status to its exit status. (Not run in a
+# command substitution: only this shell, its parent, can wait for it.)
 wait_exit() {
   local i
   for i in $(seq 100); do
-    kill -0 "$app" 2>/dev/null || { wait "$app"; echo $?; return 0; }
+    kill -0 "$app" 2>/dev/null || { wait "$app"; status=$?; return 0; }
     sleep 0.1
   done
-  echo timeout
+  status=timeout
 }
 
 echo "== first run closed by the dialog's frame"
@@ -42,7 +43,7 @@ keys_to "$id" Return
 gone_window Velmora || fail "notice did not close"
 wait_window "サーバーアカウントの追加" >/dev/null || fail "no first-account dialog"
 wmctrl -c "サーバーアカウントの追加" || fail "wmctrl -c"
-status=$(wait_exit)
+wait_exit
 [ "$status" = 0 ] || fail "program did not end after the first run was cancelled (status $status)"
 [ ! -e "$work/home-cancel/settings.ini" ] || fail "settings file written after a cancelled first run"
 [ -z "$(ls -A "$work/home-cancel/Server" 2>/dev/null)" ] || fail "account written after a cancelled first run"
@@ -97,7 +98,7 @@ echo "== ending from the menu writes the settings"
 xdotool mousemove --window "$door" 20 20 click 3
 sleep 0.5
 xdotool key Up Return
-status=$(wait_exit)
+wait_exit
 [ "$status" = 0 ] || fail "program did not end from its menu (status $status)"
 settings="$work/home/settings.ini"
 [ -f "$settings" ] || fail "no settings file at close"

@@ -1,6 +1,7 @@
 #include "BoxCatcher.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 namespace velmora::test {
@@ -20,12 +21,18 @@ void BoxCatcher::clear()
 
 void BoxCatcher::Tick()
 {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
         return;
-    m_captions << box->windowTitle();
-    m_texts << box->text();
-    box->done(QMessageBox::Ok);
+    m_captions << modal->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        m_texts << box->text();
+        box->done(QMessageBox::Ok);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        // Not a box the door should open: noted, and sent away so the test goes on.
+        m_texts << QStringLiteral("unexpected dialog: ") + dialog->windowTitle();
+        dialog->reject();
+    }
 }
 
 } // namespace velmora::test

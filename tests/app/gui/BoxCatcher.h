@@ -6,8 +6,8 @@
 
 namespace velmora::test {
 
-// Answers every message box that opens while it lives, and keeps their captions and texts, so a
-// test sees which error boxes appeared and never hangs on one.
+// Answers every message box that opens while it lives (and sends away any other modal dialog),
+// keeping their captions and texts, so a test sees which boxes appeared and never hangs on one.
 class BoxCatcher : public QObject {
 public:
     BoxCatcher();

@@ -123,6 +123,7 @@ private slots:
     void undecryptableAccountShowsTheErrorAndChangesNothing();
     void copyOptionToggles();
     void missingOrBrokenPicturesFallBackToBuiltInCopies();
+    void cancelledFirstRunLeavesNoDoorAndNoSettings();
     void pictureFollowsTheConnectedState();
     void dropStoresFilesCopiesAddressesAndRingsTheAccountsDing();
     void dropWithCopyOptionOffLeavesTheClipboardAlone();
@@ -215,6 +216,7 @@ void DoorTest::serverItemsFollowTheListingAndKeepAmpersands()
 
 void DoorTest::settingsDefaultsCentreTheDoor()
 {
+    AddAccount(QStringLiteral("A")); // no first run
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     QCOMPARE(screen, QSize(1024, 768)); // set by the test's screen configuration
     auto door = MakeDoor();
@@ -236,6 +238,7 @@ void DoorTest::settingsValueForms_data()
 
 void DoorTest::settingsValueForms()
 {
+    AddAccount(QStringLiteral("A")); // no first run
     QFETCH(QByteArray, left);
     QFETCH(QByteArray, copy);
     QFETCH(int, expectedLeft);
@@ -271,6 +274,7 @@ void DoorTest::closeWritesTheSettingsInOrder()
 
 void DoorTest::closeKeepsTheDoorOpenWhenSettingsCannotBeWritten()
 {
+    AddAccount(QStringLiteral("A")); // no first run
     QVERIFY(QDir().mkpath(m_home->path() + "settings.ini")); // a folder where the file should be
     auto door = MakeDoor();
     QSignalSpy closed(door.get(), &TfrmMain::closed);
@@ -364,6 +368,7 @@ void DoorTest::undecryptableAccountShowsTheErrorAndChangesNothing()
 
 void DoorTest::copyOptionToggles()
 {
+    AddAccount(QStringLiteral("A")); // no first run
     auto door = MakeDoor();
     QAction* mnuUp = door->findChild<QAction*>(QStringLiteral("mnuUp"));
     mnuUp->trigger();
@@ -392,8 +397,22 @@ void DoorTest::missingOrBrokenPicturesFallBackToBuiltInCopies()
     QVERIFY(door->acceptDrops());
 }
 
+void DoorTest::cancelledFirstRunLeavesNoDoorAndNoSettings()
+{
+    {
+        auto door = MakeDoor(); // the notice, then the first-account dialog, sent away
+        QVERIFY(door->startCancelled());
+        QVERIFY(door->mnuServer()->actions().isEmpty());
+        QVERIFY(!door->acceptDrops());
+    }
+    QCOMPARE(m_boxes->texts().size(), 2);
+    QVERIFY(m_boxes->texts()[1].startsWith(QStringLiteral("unexpected dialog: サーバーアカウントの追加")));
+    QVERIFY(!QFile::exists(m_home->path() + "settings.ini"));
+}
+
 void DoorTest::pictureFollowsTheConnectedState()
 {
+    AddAccount(QStringLiteral("A")); // no first run
     velmora::test::PyftpdServer server;
     auto door = MakeDoor();
     const QImage closed = Rgb(door->picture(kDoorClosed));
