@@ -4,7 +4,7 @@
 # the settings written when the window manager asks it to close.
 #   door_e2e.sh VELMORA DRAG_SOURCE ARTIFACT_DIR
 set -uo pipefail
-velmora=$1 drag_source=$2 artifacts=$3
+velmora=$(realpath "$1") drag_source=$(realpath "$2") artifacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xsession.sh"
 
@@ -57,7 +57,7 @@ convert "$work/screen.png" -crop 120x120+452+324 +repage "$artifacts/door-closed
 # The right button opens the menu; the server submenu lists the account.
 xdotool mousemove 512 384 click 3
 sleep 0.6
-xdotool key Right
+xdotool key Down Right
 sleep 0.6
 shot "$work/screen.png"
 convert "$work/screen.png" -crop 640x240+452+324 +repage "$artifacts/door-menu.png"

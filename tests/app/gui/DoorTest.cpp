@@ -1,7 +1,9 @@
 // The door window against real account files, a real settings file and real FTP servers.
 #include "BoxCatcher.h"
+#include "support/FakeFtpServer.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
+#include "support/TestFiles.h"
 
 #include "accounts/AccountStore.h"
 #include "app/core/UploadService.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -556,20 +559,36 @@ void DoorTest::dropEventTakesOnlyLocalFilesAndOnlyCopies()
 
 void DoorTest::closingDuringAnUploadEndsItAtOnce()
 {
-    velmora::test::VsftpdServer server;
-    AddServerAccount(QStringLiteral("site"), server);
-    velmora::test::WriteFile(m_files / "huge.bin", velmora::test::PatternBytes(256 << 20, 5));
+    // A server that takes the upload and then never answers again (a real one cannot be made to).
+    velmora::test::FakeFtpServer server;
+    server.On("STOR", [](velmora::test::FakeSession& session, const std::string&) {
+        session.Reply("150 Ok to send data.");
+        session.Stall();
+    });
+    server.Start();
+    AddAccount(QStringLiteral("site"), server.Host());
+    velmora::test::WriteFile(m_files / "a.bin", velmora::test::PatternBytes(4 << 20, 5));
     auto door = MakeDoor();
-    door->dropsDrop({QString::fromStdString(m_files / "huge.bin")});
-    door->dropsDrop({QString::fromStdString(m_files / "huge.bin")});
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    door->dropsDrop({QString::fromStdString(m_files / "a.bin")});
+    door->dropsDrop({QString::fromStdString(m_files / "a.bin")}); // waits its turn, then is forgotten
     QVERIFY(QTest::qWaitFor([&] { return door->uploads().IsConnected(); }, 20000));
+    QTest::qWait(300);
     QElapsedTimer timer;
     timer.start();
     QVERIFY(door->close());
     QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
     QVERIFY(!door->uploads().IsConnected());
     QVERIFY(ReadBytes(m_home->path() + "settings.ini").contains("CurrentServer=site\r\n"));
+    // The ended upload counts as failed: nothing copied, no sound; the second drop never ran.
+    QTest::qWait(200);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toBool(), false);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
+    int stors = 0;
+    for (const std::string& command : server.Commands())
+        stors += command.rfind("STOR", 0) == 0;
+    QCOMPARE(stors, 1);
 }
 
 QTEST_MAIN(DoorTest)
