@@ -1,7 +1,10 @@
 #include "app/gui/AppSetup.h"
 
+#include "accounts/ui/DialogFont.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QToolTip>
 
 namespace velmora {
 
@@ -13,6 +16,8 @@ void SetUpApplication(QApplication& app)
     app.setQuitOnLastWindowClosed(false);
     // The forms ask for this font; without a mapping Qt falls back to a fixed-width face.
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    // The door's tooltip is Japanese too.
+    QToolTip::setFont(DialogFont());
 }
 
 } // namespace velmora

@@ -84,6 +84,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     ui->setupUi(this);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    // The door is never the active window, and its tooltip tells the last upload's result.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     // `pop`, in its fixed order.
     m_pop = new QMenu(this);
@@ -265,8 +267,11 @@ void TfrmMain::mousePressEvent(QMouseEvent* event)
     // The buttons held down, not the one that caused the event.
     if (!(event->buttons() & Qt::LeftButton))
         return;
+    // The window manager moves the door; by hand only where there is none to ask.
+    if (StartWindowSystemMove(*this, event->globalPosition().toPoint()))
+        return;
     QWindow* window = windowHandle();
-    if (window && window->startSystemMove())
+    if (QGuiApplication::platformName() != QLatin1String("xcb") && window && window->startSystemMove())
         return;
     m_manualMove = true;
     m_moveOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();

@@ -18,4 +18,10 @@ void SetSkipTaskbar(QWidget& window);
 // managers leave Qt believing a frameless window sits at (0, 0).
 std::optional<QPoint> WindowSystemPosition(const QWidget& window);
 
+// Hands a left-button drag of the window to the window manager (_NET_WM_MOVERESIZE), from where
+// the button was pressed (screen coordinates). Qt's own request sometimes sends the position
+// relative to the window instead, and the window then jumps by its own offset. False when there
+// is no X11 window manager that moves windows, or the left button is no longer down.
+bool StartWindowSystemMove(QWidget& window, QPoint pressedAt);
+
 } // namespace velmora

@@ -1,10 +1,11 @@
 // A drag source for the whole-program tests: a small window that, when the left button is pressed
 // on it, starts a real drag of the files named on its command line (as a file manager does).
-// Prints the drop's outcome ("copy", "move", "ignore") and ends when the drag is over.
+// Prints the drop's outcome ("copy", "move", "ignore") and ends a few seconds after the drop.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -33,7 +34,8 @@ protected:
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         std::printf("%s\n", result == Qt::CopyAction ? "copy" : result == Qt::MoveAction ? "move" : "ignore");
         std::fflush(stdout);
-        QApplication::quit();
+        // The target asks for the dropped data after the drop; stay to hand it over.
+        QTimer::singleShot(5000, qApp, &QApplication::quit);
     }
 
 private:

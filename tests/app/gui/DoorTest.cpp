@@ -37,7 +37,11 @@ namespace {
 // The program folder of one test: VELMORA_HOME points at an empty temporary folder meanwhile.
 class TestHome {
 public:
-    TestHome() { qputenv("VELMORA_HOME", m_dir.path().toUtf8()); }
+    TestHome()
+    {
+        qputenv("VELMORA_HOME", m_dir.path().toUtf8());
+        QDir().mkpath(serverDir());
+    }
     ~TestHome() { qunsetenv("VELMORA_HOME"); }
     QString path() const { return m_dir.path() + QLatin1Char('/'); }
     QString serverDir() const { return path() + QStringLiteral("Server/"); }
@@ -55,7 +59,8 @@ void AddAccount(const QString& name, const std::string& host = "ftp.test", const
     account.user = user;
     account.password = password;
     account.passive = true;
-    account.dir = "";
+    // Relative: the test servers do not confine their users, so "/" would be the machine's root.
+    account.dir = ".";
     account.url = url;
     WriteAccount(account);
 }
@@ -203,17 +208,22 @@ void DoorTest::serverItemsFollowTheListingAndKeepAmpersands()
         AddAccount(QString::fromUtf8(name), std::string("host-") + name);
     auto door = MakeDoor();
     const QList<QAction*> items = door->mnuServer()->actions();
-    QCOMPARE(Captions(items), (QStringList{"A", "a&b", "b", "c"}));
+    // The listing's order: file names sorted without regard to case ("a&b.ini" before "A.ini").
+    QCOMPARE(Captions(items), (QStringList{"a&b", "A", "b", "c"}));
     for (QAction* item : items) {
         QVERIFY(item->isCheckable());
         QVERIFY(item->actionGroup() && item->actionGroup()->isExclusive());
     }
-    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
-
-    // Clicking the item drawn "a_b" opens a&b.ini.
-    items[1]->trigger();
+    // The item drawn "a_b" (b underlined) is a&b.ini's account.
     QCOMPARE(CheckedServer(*door), QStringLiteral("a&b"));
     QCOMPARE(door->state().name(), std::string("a&b"));
+    QCOMPARE(door->state().connection().host, std::string("host-a&b"));
+
+    items[1]->trigger();
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+    QCOMPARE(door->state().connection().host, std::string("host-A"));
+    items[0]->trigger();
+    QCOMPARE(CheckedServer(*door), QStringLiteral("a&b"));
     QCOMPARE(door->state().connection().host, std::string("host-a&b"));
 }
 
@@ -514,7 +524,7 @@ void DoorTest::dropDuringAnUploadRunsAfterIt()
     door->dropsDrop({QString::fromStdString(m_files / "big.bin")});
     door->dropsDrop({QString::fromStdString(m_files / "small.txt")});
     QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY2(finished.at(0).at(0).toBool(), qPrintable(finished.at(0).at(1).toString()));
     QCOMPARE(finished.at(1).at(0).toBool(), true);
     // Each drop ended on its own, in the order they came.
     QCOMPARE(clipboards, (QStringList{QStringLiteral("u/big.bin\n"), QStringLiteral("u/small.txt\n")}));
