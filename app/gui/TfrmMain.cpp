@@ -8,6 +8,7 @@
 #include "app/gui/DoorPictures.h"
 #include "accounts/ui/ErrorBox.h"
 #include "accounts/ui/FirstAccountFlow.h"
+#include "accounts/ui/TfrmAccountList.h"
 #include "app/gui/X11Window.h"
 #include "platform/Error.h"
 #include "ui_TfrmMain.h"
@@ -223,12 +224,19 @@ void TfrmMain::MenuItemClick(QAction* item)
 void TfrmMain::mnuEditServerListClick()
 {
     Guarded(this, [this] {
-        if (m_frmAccountList)
+        QString selected;
+        if (m_frmAccountList) {
             m_frmAccountList->exec();
+            // The account selected in the list when it closed becomes the active one, so the
+            // check mark and the account in effect always agree. An empty list selects nothing,
+            // and then no account is listed either: the last active account stays in effect.
+            if (auto* list = qobject_cast<TfrmAccountList*>(m_frmAccountList))
+                selected = list->selectedName();
+        }
         // The menu owns its items: clearing deletes them, and each leaves its group as it goes.
         m_checkedServer = nullptr;
         m_mnuServer->clear();
-        BuildServerMenu(QString());
+        BuildServerMenu(selected);
     });
 }
 

@@ -6,6 +6,8 @@
 #include "support/TestFiles.h"
 
 #include "accounts/AccountStore.h"
+#include "accounts/ui/TfrmAccountEdit.h"
+#include "accounts/ui/TfrmAccountList.h"
 #include "app/core/UploadService.h"
 #include "app/gui/AppSetup.h"
 #include "app/gui/DoorPictures.h"
@@ -25,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QListWidget>
 
 #include <filesystem>
 #include <memory>
@@ -128,6 +132,7 @@ private slots:
     void rememberedServer();
     void vanishedAccountChangesNothing();
     void serverListEditRebuildsTheMenuWithTheFirstActive();
+    void serverListEditActivatesTheAccountSelectedInTheList();
     void undecryptableAccountShowsTheErrorAndChangesNothing();
     void copyOptionToggles();
     void missingOrBrokenPicturesFallBackToBuiltInCopies();
@@ -357,6 +362,41 @@ void DoorTest::serverListEditRebuildsTheMenuWithTheFirstActive()
     door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
     QVERIFY(door->mnuServer()->actions().isEmpty());
     QCOMPARE(door->state().name(), std::string("A"));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
+void DoorTest::serverListEditActivatesTheAccountSelectedInTheList()
+{
+    AddAccount(QStringLiteral("A"), "host-A");
+    AddAccount(QStringLiteral("b"), "host-b");
+    AddAccount(QStringLiteral("c"), "host-c");
+    auto door = MakeDoor();
+    TfrmAccountEdit editor;
+    TfrmAccountList list(editor);
+    door->setAccountList(&list);
+    QCOMPARE(CheckedServer(*door), QStringLiteral("A"));
+
+    // The user picks the third line and closes the list: that account is checked and in effect.
+    QTimer::singleShot(0, &list, [&list] {
+        auto* lines = list.findChild<QListWidget*>(QStringLiteral("lstAcList"));
+        QVERIFY(lines);
+        lines->setCurrentRow(2);
+        list.reject();
+    });
+    door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+    QCOMPARE(list.selectedIndex(), 2);
+    QCOMPARE(CheckedServer(*door), QStringLiteral("c"));
+    QCOMPARE(door->state().name(), std::string("c"));
+    QCOMPARE(door->state().connection().host, std::string("host-c"));
+
+    // Every account gone while the list is open: nothing selected, the last account stays.
+    for (const char* name : {"A", "b", "c"})
+        QVERIFY(QFile::remove(QString::fromStdString(AccountFilePath(name))));
+    QTimer::singleShot(0, &list, [&list] { list.reject(); });
+    door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+    QCOMPARE(list.selectedIndex(), -1);
+    QVERIFY(door->mnuServer()->actions().isEmpty());
+    QCOMPARE(door->state().name(), std::string("c"));
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
