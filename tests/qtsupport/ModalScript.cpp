@@ -72,7 +72,13 @@ void ModalScript::Tick()
         m_hideWatcher = std::make_unique<HideWatcher>(m_lastHandledHidden);
         top->installEventFilter(m_hideWatcher.get());
         m_waiting.restart();
-        step.act(top); // may open modal windows; later steps answer them from nested loops
+        // Run from a timer of its own: an act that opens a modal window blocks until it closes,
+        // and Qt never re-enters a timer whose slot is running, so this one must stay free to
+        // answer that window from the nested loop.
+        QTimer::singleShot(0, &m_context, [act = step.act, target = QPointer<QWidget>(top)] {
+            if (target)
+                act(target);
+        });
         return;
     }
     if (m_waiting.elapsed() > m_stepTimeoutMs)

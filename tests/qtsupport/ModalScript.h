@@ -47,6 +47,7 @@ private:
     std::vector<Step> m_steps;
     std::size_t m_next = 0;
     QTimer m_timer;
+    QObject m_context; // ends the acts not yet run when the script goes
     QElapsedTimer m_waiting;
     int m_stepTimeoutMs;
     QPointer<QWidget> m_lastHandled;
