@@ -390,6 +390,32 @@ private slots:
         QVERIFY(d.list.isVisible());
     }
 
+    // An account whose credentials cannot be decrypted: the error box, no edit dialog.
+    void editOfUndecryptableAccountShowsTheError()
+    {
+        TestHome home;
+        ListAccountNames();
+        QFile file(home.serverDir() + "broken.ini");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Account]\r\nhost=h\r\nid=AAAA\r\npass=not base64!\r\n");
+        file.close();
+        const auto before = home.snapshot();
+        Dialogs d;
+        d.list.show();
+        QString error;
+        ModalScript script;
+        const auto editOrError = [](QWidget* w) { return Is<TfrmAccountEdit>()(w) || kErrorBox(w); };
+        script.then(editOrError, [&](QWidget* w) {
+            error = MessageText(w);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        Click(&d.list, "btnEdit");
+        QVERIFY2(script.finished(), qPrintable(script.failure()));
+        QVERIFY2(!error.isEmpty(), "the edit dialog opened instead of the error box");
+        QVERIFY(d.list.isVisible());
+        QCOMPARE(home.snapshot(), before);
+    }
+
     // When the account folder cannot be made, the error is shown and the list stays hidden.
     void unlistableFolderIsReported()
     {
