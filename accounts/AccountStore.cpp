@@ -22,7 +22,8 @@ bool IsSingleComponent(const std::string& name)
     return name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
 }
 
-std::string DecryptField(const IniFile& ini, const char* key, const std::string& cipherKey)
+// The UTF-8 form of the decrypted value; `bytes` (when given) receives the decrypted bytes.
+std::string DecryptField(const IniFile& ini, const char* key, const std::string& cipherKey, std::string* bytes)
 {
     const std::string text = ini.ReadString(kSection, key, "");
     std::string plain;
@@ -31,6 +32,10 @@ std::string DecryptField(const IniFile& ini, const char* key, const std::string&
         DecryptText(cipherKey, text, plain, AccountIV());
     } catch (const Error& e) {
         throw Error(ini.path() + " の「" + key + "」を復号できません: " + e.what());
+    }
+    if (bytes) {
+        SecureWipeCapacity(*bytes);
+        bytes->assign(plain);
     }
     return AnsiToUtf8(plain);
 }
@@ -94,7 +99,7 @@ std::vector<std::string> ListAccountNames()
     return files;
 }
 
-ServerAccount ReadAccount(const std::string& name)
+ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
 {
     if (!IsSingleComponent(name))
         throw Error("アカウント名「" + Shown(name) + "」には \\ / : を使えません");
@@ -102,8 +107,8 @@ ServerAccount ReadAccount(const std::string& name)
     ServerAccount account;
     account.name = name;
     account.host = ini.ReadString(kSection, "host", "");
-    account.user = DecryptField(ini, "id", AccountKeyId());
-    account.password = DecryptField(ini, "pass", AccountKeyPass());
+    account.user = DecryptField(ini, "id", AccountKeyId(), login ? &login->user : nullptr);
+    account.password = DecryptField(ini, "pass", AccountKeyPass(), login ? &login->password : nullptr);
     account.passive = ini.ReadBool(kSection, "passive", false);
     account.secure = ini.ReadBool(kSection, "SFTP", false);
     account.dir = ini.ReadString(kSection, "dir", "");

@@ -21,8 +21,21 @@ struct ServerAccount {
     // Every copy forgets its credentials when it goes.
     ~ServerAccount()
     {
-        SecureWipe(user.data(), user.size());
-        SecureWipe(password.data(), password.size());
+        SecureWipeCapacity(user);
+        SecureWipeCapacity(password);
+    }
+};
+
+// The user name and password as the account file encrypts them (Shift-JIS bytes, exactly as
+// decrypted): what goes to the server on USER and PASS.
+struct LoginBytes {
+    std::string user;
+    std::string password;
+
+    ~LoginBytes()
+    {
+        SecureWipeCapacity(user);
+        SecureWipeCapacity(password);
     }
 };
 
@@ -46,7 +59,8 @@ std::vector<std::string> ListAccountNames();
 // (a value whose length is not whole cipher blocks) and when the name is not valid. Decrypted
 // bytes that are not Shift-JIS (a file written under other keys) give U+FFFD characters: such a
 // user name or password fails at the server and cannot be written back unchanged.
-ServerAccount ReadAccount(const std::string& name);
+// With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
+ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
 // Writes the seven keys in order; throws Error("<path> に書き込めません") on failure, and for an
 // invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming

@@ -1,27 +1,23 @@
 #include "app/core/Activation.h"
 
 #include "accounts/AccountStore.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
+#include "app/core/LoginCheck.h"
 
 #include <filesystem>
 
 namespace velmora {
 
-bool ActivateAccount(UploadState& state, const std::string& name)
+bool ActivateAccount(AccountInEffect& inEffect, const std::string& name)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(AccountFilePath(name), ec))
         return false;
     // Read (and decrypt) everything first, so a damaged file leaves the old account in effect.
-    const ServerAccount account = ReadAccount(name);
-    state.setHost(account.host);
-    state.setUser(account.user);
-    state.setPassword(account.password);
-    state.setPassive(account.passive);
-    state.setSecure(account.secure);
-    state.setDir(account.dir);
-    state.setUrl(account.url);
-    state.setName(name);
+    LoginBytes login;
+    const ServerAccount account = ReadAccount(name, &login);
+    CheckLoginBytes(name, login.user, login.password);
+    inEffect.SetAccount(account, login);
     return true;
 }
 

@@ -4,12 +4,12 @@
 
 namespace velmora {
 
-class UploadState;
+class AccountInEffect;
 
-// Activates the named account: reads its file and hands host, user name, password and passive
-// flag to the connection values, then secure flag, directory, address prefix and name to the
-// active account. Returns false (nothing changed) when the account's file does not exist.
-// A file whose credentials cannot be decrypted throws Error and changes nothing.
-bool ActivateAccount(UploadState& state, const std::string& name);
+// Activates the named account: reads its file and puts the whole account in effect at once.
+// Returns false (nothing changed) when the account's file does not exist. A file whose
+// credentials cannot be decrypted, or hold bytes that cannot go on a command line (CR, LF,
+// NUL), throws Error and changes nothing.
+bool ActivateAccount(AccountInEffect& account, const std::string& name);
 
 } // namespace velmora

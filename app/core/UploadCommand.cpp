@@ -4,7 +4,7 @@
 #include "app/core/Activation.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 
@@ -117,7 +117,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
             << "使い方: velmora upload [--account NAME] FILE...\n";
         return 2;
     }
-    UploadState state;
+    AccountInEffect state;
     try {
         const std::string name = ChooseAccount(parsed);
         if (!ActivateAccount(state, name))

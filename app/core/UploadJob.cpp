@@ -1,6 +1,7 @@
 #include "app/core/UploadJob.h"
 
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
+#include "app/core/LoginCheck.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 
@@ -26,7 +27,7 @@ std::uint64_t SizeOf(const std::string& path)
 
 } // namespace
 
-UploadJob::UploadJob(FtpClient& client, const UploadState& state) : m_client(client), m_state(state) {}
+UploadJob::UploadJob(FtpClient& client, const AccountInEffect& account) : m_client(client), m_account(account) {}
 
 std::string UploadJob::OwnName(const std::string& path)
 {
@@ -38,21 +39,23 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
                             const ConnectedChanged& connectedChanged)
 {
     UploadResult result;
-    // Read once: a change of account during the upload does not switch it to or from TLS.
-    const bool secure = m_state.secure();
     try {
-        const ConnectionValues connection = m_state.connection();
+        // One snapshot of the account: a switch during the upload never mixes two accounts'
+        // host, credentials, TLS flag and directory on one connection.
+        const AccountSnapshot account = m_account.snapshot();
+        const bool secure = account.active.secure;
+        CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
-        m_client.SetHost(connection.host);
-        m_client.SetUser(connection.user);
-        m_client.SetPassword(connection.password);
+        m_client.SetHost(account.connection.host);
+        m_client.SetUser(account.connection.user);
+        m_client.SetPassword(account.connection.password);
         m_client.SetPort(21);
-        m_client.SetPassive(secure || connection.passive);
+        m_client.SetPassive(secure || account.connection.passive);
         m_client.Connect();
         if (connectedChanged)
             connectedChanged(true);
 
-        m_client.ChangeDir(m_state.dir());
+        m_client.ChangeDir(account.active.dir);
 
         const std::size_t count = paths.size();
         std::uint64_t total = 0;
@@ -65,7 +68,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
                 continue;
             const std::string name = OwnName(path);
-            m_client.SetPassive(secure || m_state.passive());
+            m_client.SetPassive(secure || m_account.passive());
             std::uint64_t fileSize = 0;
             m_client.Put(path, name, [&](std::uint64_t sent, std::uint64_t size) {
                 fileSize = size;
@@ -74,8 +77,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             });
             done += fileSize;
             result.storedFiles.push_back(path);
-            if (m_state.copyOption())
-                result.addressText += m_state.url() + name + "\r\n";
+            if (m_account.copyOption())
+                result.addressText += m_account.url() + name + "\r\n";
         }
     } catch (const Error& e) {
         result.message = e.what();

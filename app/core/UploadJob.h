@@ -8,7 +8,7 @@
 namespace velmora {
 
 class FtpClient;
-class UploadState;
+class AccountInEffect;
 
 struct UploadResult {
     bool ok = false;
@@ -17,8 +17,9 @@ struct UploadResult {
     std::vector<std::string> storedFiles; // local paths stored, in order
 };
 
-// One drop against the client, without any window: connect (plain or explicit TLS as the state's
-// secure flag says, read once), CWD, store each existing file in order, disconnect always.
+// One drop against the client, without any window: connect (plain or explicit TLS) with one
+// snapshot of the account in effect, CWD, store each existing file in order, disconnect always.
+// The passive flag, the copy option and the address prefix are read anew for each file.
 class UploadJob {
 public:
     // bytes sent so far of the whole drop, and the drop's total
@@ -26,7 +27,7 @@ public:
     // called right after connecting (true) and after disconnecting (false)
     using ConnectedChanged = std::function<void(bool connected)>;
 
-    UploadJob(FtpClient& client, const UploadState& state);
+    UploadJob(FtpClient& client, const AccountInEffect& account);
 
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
@@ -36,7 +37,7 @@ public:
 
 private:
     FtpClient& m_client;
-    const UploadState& m_state;
+    const AccountInEffect& m_account;
 };
 
 } // namespace velmora

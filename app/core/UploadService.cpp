@@ -1,18 +1,18 @@
 #include "app/core/UploadService.h"
 
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
 #include "net/FtpClient.h"
 
 namespace velmora {
 
-UploadService::UploadService(const UploadState& state, UploadQueue::Events events)
-    : m_state(state), m_client(std::make_unique<FtpClient>())
+UploadService::UploadService(const AccountInEffect& account, UploadQueue::Events events)
+    : m_account(account), m_client(std::make_unique<FtpClient>())
 {
     m_queue = std::make_unique<UploadQueue>(
         [this](const std::vector<std::string>& paths, const UploadJob::Progress& progress,
                const UploadJob::ConnectedChanged& connectedChanged) {
-            UploadJob job(*m_client, m_state);
+            UploadJob job(*m_client, m_account);
             return job.Run(paths, progress, connectedChanged);
         },
         [this] { m_client->Disconnect(); }, std::move(events));

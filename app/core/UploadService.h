@@ -9,13 +9,13 @@
 namespace velmora {
 
 class FtpClient;
-class UploadState;
+class AccountInEffect;
 
 // The door's one FTP client and the worker that runs its drops: each drop is an UploadJob over
 // the client, in the order the drops arrived.
 class UploadService {
 public:
-    UploadService(const UploadState& state, UploadQueue::Events events);
+    UploadService(const AccountInEffect& account, UploadQueue::Events events);
     ~UploadService();
 
     UploadService(const UploadService&) = delete;
@@ -32,7 +32,7 @@ public:
     FtpClient& client();
 
 private:
-    const UploadState& m_state;
+    const AccountInEffect& m_account;
     std::unique_ptr<FtpClient> m_client;
     std::unique_ptr<UploadQueue> m_queue;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
 
 #include <QPixmap>
 #include <QPoint>
@@ -52,7 +52,7 @@ public:
     // They are uploaded on the worker thread, after any drop still running.
     void dropsDrop(const QStringList& names);
 
-    UploadState& state() { return m_state; }
+    AccountInEffect& state() { return m_state; }
     UploadService& uploads() { return *m_uploads; }
     QMenu* pop() const { return m_pop; }
     QMenu* mnuServer() const { return m_mnuServer; }
@@ -107,7 +107,7 @@ private:
     QString m_remembered;
     bool m_startCancelled = false;
 
-    UploadState m_state;
+    AccountInEffect m_state;
     std::unique_ptr<UploadService> m_uploads;
     CompletionSound* m_sound = nullptr;
     bool m_uploading = false;

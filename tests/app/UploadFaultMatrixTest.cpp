@@ -6,7 +6,8 @@
 //
 // The faulty server is the scripted fake; the good servers are pyftpdlib, plain and with TLS.
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
+#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/FakeFtpServer.h"
 #include "support/Process.h"
@@ -291,13 +292,7 @@ protected:
     void Activate(const std::string& host, const std::string& user, const std::string& password, bool secure,
                   bool passive, const std::string& url)
     {
-        m_state.setHost(host);
-        m_state.setUser(user);
-        m_state.setPassword(password);
-        m_state.setPassive(passive);
-        m_state.setSecure(secure);
-        m_state.setDir("www");
-        m_state.setUrl(url);
+        test::PutInEffect(m_state, host, user, password, passive, secure, "www", url);
     }
 
     std::unique_ptr<FakeFtpServer> MakeServer(Cert cert)
@@ -320,7 +315,7 @@ protected:
     static std::unique_ptr<test::PyftpdServer> s_secure;
 
     test::TempDir m_local;
-    UploadState m_state;
+    AccountInEffect m_state;
     FtpClient m_client;
 };
 

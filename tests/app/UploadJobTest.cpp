@@ -1,6 +1,7 @@
 // One drop, without a window, against real vsftpd servers and (for faults) the scripted server.
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
+#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/FakeFtpServer.h"
 #include "support/RealServers.h"
@@ -18,16 +19,10 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
-void Activate(UploadState& state, const std::string& host, const std::string& user, const std::string& password,
-              bool secure, const std::string& dir, const std::string& url)
+void Activate(AccountInEffect& state, const std::string& host, const std::string& user, const std::string& password,
+              bool secure, const std::string& dir, const std::string& url, bool passive = true)
 {
-    state.setHost(host);
-    state.setUser(user);
-    state.setPassword(password);
-    state.setPassive(true);
-    state.setSecure(secure);
-    state.setDir(dir);
-    state.setUrl(url);
+    test::PutInEffect(state, host, user, password, passive, secure, dir, url);
 }
 
 class UploadJobTest : public testing::Test {
@@ -41,7 +36,7 @@ protected:
     }
 
     test::TempDir m_local;
-    UploadState m_state;
+    AccountInEffect m_state;
     FtpClient m_client;
 };
 
@@ -79,8 +74,7 @@ TEST_F(UploadJobTest, SecureDropsThenAPlainDropToAnotherAccount)
     EXPECT_EQ(second.addressText, "https://example.com/写真 1.png\r\n");
     EXPECT_TRUE(ReadFile(secureServer.Root() + "/www/写真 1.png") == test::PatternBytes(700000, 5));
 
-    Activate(m_state, plainServer.Host(), plainServer.User(), plainServer.Password(), false, ".", "http://p/");
-    m_state.setPassive(false);
+    Activate(m_state, plainServer.Host(), plainServer.User(), plainServer.Password(), false, ".", "http://p/", false);
     UploadResult third = job.Run({a}, {}, changed);
     ASSERT_TRUE(third.ok) << third.message;
     EXPECT_EQ(ReadFile(plainServer.Root() + "/index.html"), "<p>1</p>");
@@ -164,7 +158,7 @@ TEST_F(UploadJobTest, RefusedDirectorySendsNoFile)
 }
 
 // Copy option, address prefix and passive flag are read for each file, as the door's menu may
-// change them while an upload runs; the secure flag and the directory are read once.
+// change them while an upload runs; host, credentials, secure flag and directory are read once.
 TEST_F(UploadJobTest, ValuesThatMayChangeAreReadPerFile)
 {
     test::FakeFtpServer server;
@@ -174,10 +168,7 @@ TEST_F(UploadJobTest, ValuesThatMayChangeAreReadPerFile)
         s.Reply("150 Ok to send data.");
         s.ReceiveData();
         if (++stored == 1) { // new prefix, active mode; TLS and another folder come too late
-            m_state.setUrl("http://two/");
-            m_state.setPassive(false);
-            m_state.setSecure(true);
-            m_state.setDir("elsewhere");
+            Activate(m_state, "elsewhere.invalid", "v", "w", true, "elsewhere", "http://two/", false);
         } else {
             m_state.setCopyOption(false);
         }

@@ -3,7 +3,8 @@
 // was stored; one that grows while it is sent goes up as it was read, under its name; one cut
 // short while it is sent ends the drop: what went up is no true copy, so it is not reported.
 #include "app/core/UploadJob.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
+#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/RealServers.h"
 #include "support/TestCa.h"
@@ -163,14 +164,9 @@ TEST_P(UploadLocalFault, SendsWhatItReadsAndReportsOnlyWhatWasStored)
             c = '_';
     const std::string remote = server.Root() + "/" + folder + "/";
     std::filesystem::create_directories(remote);
-    UploadState state;
-    state.setHost(server.Host());
-    state.setUser(server.User());
-    state.setPassword(server.Password());
-    state.setPassive(true);
-    state.setSecure(fault.secure);
-    state.setDir(folder);
-    state.setUrl("http://example.jp/");
+    AccountInEffect state;
+    test::PutInEffect(state, server.Host(), server.User(), server.Password(), true, fault.secure, folder,
+                      "http://example.jp/");
     FtpClient client;
     UploadJob job(client, state);
 

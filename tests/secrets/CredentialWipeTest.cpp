@@ -2,7 +2,7 @@
 // account or a set of connection values is gone, and a scoped plain text is wiped also when an
 // exception leaves the scope.
 #include "accounts/AccountStore.h"
-#include "app/core/UploadState.h"
+#include "app/core/AccountInEffect.h"
 #include "crypto/Wipe.h"
 
 #include <gtest/gtest.h>

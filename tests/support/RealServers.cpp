@@ -60,12 +60,12 @@ VsftpdServer::VsftpdServer(std::optional<ServerTls> tls)
     throw std::runtime_error("vsftpd did not start: " + Tail(m_dir / "stderr.log") + Tail(m_dir / "stdout.log"));
 }
 
-PyftpdServer::PyftpdServer(std::optional<ServerTls> tls, bool ipv6)
+PyftpdServer::PyftpdServer(std::optional<ServerTls> tls, bool ipv6, std::optional<ByteLogin> login)
 {
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
-    m_user = "uploader";
-    m_password = "p@ss word";
+    m_user = login ? login->user : "uploader";
+    m_password = login ? login->password : "p@ss word";
     const std::string address = ipv6 ? "::1" : "127.0.0.1";
     std::vector<std::string> argv = {"/usr/bin/python3", VELMORA_SOURCE_DIR "/tests/support/pyftpd_server.py",
                                      "--root", m_root, "--user", m_user, "--password", m_password,
@@ -73,6 +73,8 @@ PyftpdServer::PyftpdServer(std::optional<ServerTls> tls, bool ipv6)
     if (tls) {
         argv.insert(argv.end(), {"--cert", tls->cert, "--key", tls->key});
     }
+    if (login)
+        argv.push_back("--byte-login");
     const std::string out = m_dir / "stdout.log";
     m_process = std::make_unique<ChildProcess>(argv, out, m_dir / "stderr.log");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

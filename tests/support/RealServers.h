@@ -42,10 +42,18 @@ public:
     std::string Name() const override { return "vsftpd"; }
 };
 
+// A user name and password of raw bytes (Shift-JIS, say), which the server compares byte for
+// byte.
+struct ByteLogin {
+    std::string user;
+    std::string password;
+};
+
 // pyftpdlib with one user and password; plain, or TLS with protected control and data.
 class PyftpdServer : public RealFtpServer {
 public:
-    explicit PyftpdServer(std::optional<ServerTls> tls = std::nullopt, bool ipv6 = false);
+    explicit PyftpdServer(std::optional<ServerTls> tls = std::nullopt, bool ipv6 = false,
+                          std::optional<ByteLogin> login = std::nullopt);
     std::string Name() const override { return "pyftpdlib"; }
 };
 

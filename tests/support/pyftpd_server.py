@@ -4,6 +4,7 @@ Prints the port on its first line of output, then serves until it is killed.
 """
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -20,7 +21,13 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--log")
+    # The user name and password are raw bytes (not UTF-8), matched byte for byte: the server
+    # reads every command line as latin-1, as a server that predates UTF-8 compares bytes.
+    ap.add_argument("--byte-login", action="store_true")
     args = ap.parse_args()
+    if args.byte_login:
+        args.user = os.fsencode(args.user).decode("latin-1")
+        args.password = os.fsencode(args.password).decode("latin-1")
 
     logging.basicConfig(filename=args.log or "/dev/null", level=logging.INFO)
     authorizer = DummyAuthorizer()
@@ -36,6 +43,8 @@ def main():
         class Handler(FTPHandler):
             pass
     Handler.authorizer = authorizer
+    if args.byte_login:
+        Handler.decode = lambda self, data: data.decode("latin-1")
     server = FTPServer((args.address, 0), Handler)
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever()
