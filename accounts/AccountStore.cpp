@@ -131,13 +131,14 @@ void WriteAccount(const ServerAccount& account)
     const std::string id = EncryptField(ini, "id", AccountKeyId(), account.user);
     const std::string pass = EncryptField(ini, "pass", AccountKeyPass(), account.password);
 
-    ini.WriteString(kSection, "host", account.host);
-    ini.WriteString(kSection, "id", id);
-    ini.WriteString(kSection, "pass", pass);
-    ini.WriteBool(kSection, "passive", account.passive);
-    ini.WriteBool(kSection, "SFTP", account.secure);
-    ini.WriteString(kSection, "dir", account.dir);
-    ini.WriteString(kSection, "url", account.url);
+    // One replacement of the file: a crash leaves the whole old account or the whole new one.
+    ini.WriteStrings(kSection, {{"host", account.host},
+                                {"id", id},
+                                {"pass", pass},
+                                {"passive", account.passive ? "1" : "0"},
+                                {"SFTP", account.secure ? "1" : "0"},
+                                {"dir", account.dir},
+                                {"url", account.url}});
 }
 
 void DeleteAccount(const std::string& name)

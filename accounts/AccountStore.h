@@ -62,7 +62,8 @@ std::vector<std::string> ListAccountNames();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Writes the seven keys in order; throws Error("<path> に書き込めません") on failure, and for an
+// Writes the seven keys in order, in one replacement of the file (a crash leaves the old account
+// or the new one, whole); throws Error("<path> に書き込めません") on failure, and for an
 // invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming
 // the key) before the first key is written.
 void WriteAccount(const ServerAccount& account);

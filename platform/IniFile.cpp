@@ -100,15 +100,24 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool def)
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
+    WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(std::string_view section, const Entries& entries)
+{
     const std::string ansiSection = AnsiName(section, m_path);
-    const std::string ansiKey = AnsiName(key, m_path);
-    const std::string ansiValue = AnsiValue(key, value);
+    std::vector<std::pair<std::string, std::string>> ansi;
+    ansi.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        ansi.emplace_back(AnsiName(key, m_path), AnsiValue(key, value));
 
     std::error_code ec;
-    const std::string old = ReadWholeFile(m_path, ec);
+    std::string text = ReadWholeFile(m_path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         throw Error(WriteErrorMessage(m_path));
-    if (!WriteFileAtomically(m_path, ini::SetValue(old, ansiSection, ansiKey, ansiValue), ec, m_ownerOnly))
+    for (const auto& [key, value] : ansi)
+        text = ini::SetValue(text, ansiSection, key, value);
+    if (!WriteFileAtomically(m_path, text, ec, m_ownerOnly))
         throw Error(WriteErrorMessage(m_path));
 }
 

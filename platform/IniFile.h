@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -28,6 +30,12 @@ public:
     // be written, and Error naming the key when the value cannot be stored (a character outside
     // Shift-JIS, a line break); the file then stays as it was.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Sets every key of the list, in its order, in one replacement of the file: the bytes are
+    // those that WriteString for each key one after the other would leave, and a crash at any
+    // moment leaves the file with all of the new values or none. Every name and value is checked
+    // before the file is touched.
+    using Entries = std::vector<std::pair<std::string_view, std::string_view>>;
+    void WriteStrings(std::string_view section, const Entries& entries);
     // Throws the error WriteString would throw for this value, without touching the file.
     void CheckValue(std::string_view key, std::string_view value) const;
     void WriteInteger(std::string_view section, std::string_view key, int value);

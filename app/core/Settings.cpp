@@ -39,10 +39,13 @@ void WriteSettings(const Settings& settings)
     } catch (const Error&) {
         nameFits = false;
     }
-    ini.WriteInteger(kSection, "WindowLeft", settings.windowLeft);
-    ini.WriteInteger(kSection, "WindowTop", settings.windowTop);
-    ini.WriteBool(kSection, "CopyURLAfterUpload", settings.copyUrlAfterUpload);
-    ini.WriteString(kSection, "CurrentServer", nameFits ? settings.currentServer : std::string());
+    const std::string left = std::to_string(settings.windowLeft);
+    const std::string top = std::to_string(settings.windowTop);
+    // One replacement of the file, in the order the keys have always been written.
+    ini.WriteStrings(kSection, {{"WindowLeft", left},
+                                {"WindowTop", top},
+                                {"CopyURLAfterUpload", settings.copyUrlAfterUpload ? "1" : "0"},
+                                {"CurrentServer", nameFits ? std::string_view(settings.currentServer) : std::string_view()}});
 }
 
 } // namespace velmora

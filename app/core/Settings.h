@@ -18,8 +18,8 @@ std::string SettingsFilePath();
 // position defaults centre the 40 x 40 door on a primary screen of the given size.
 Settings ReadSettings(int screenWidth, int screenHeight);
 
-// Writes "WindowLeft", "WindowTop", "CopyURLAfterUpload", "CurrentServer" in that order;
-// throws Error("<path> に書き込めません") when the file cannot be written.
+// Writes "WindowLeft", "WindowTop", "CopyURLAfterUpload", "CurrentServer" in that order, in one
+// replacement of the file; throws Error("<path> に書き込めません") when the file cannot be written.
 void WriteSettings(const Settings& settings);
 
 } // namespace velmora

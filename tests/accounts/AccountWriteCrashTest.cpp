@@ -1,6 +1,7 @@
 // A kill -9 at a random moment of repeated account writes: afterwards the file parses, the
-// credentials decrypt, and every value is either the old or the new one, never a torn mix of
-// bytes. (The INI layer's own kill test checks whole lines; this one the account on top of it.)
+// credentials decrypt, and the account is the old one or the new one, whole: never some keys of
+// one and some of the other. (The INI layer's own kill test checks whole lines; this one the
+// account on top of it.)
 #include "accounts/AccountStore.h"
 #include "platform/IniText.h"
 #include "support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -26,31 +28,30 @@ using velmora::test::TempDir;
 
 namespace {
 
-template <typename T>
-::testing::AssertionResult OneOf(const char* what, const T& value, const T& a, const T& b)
+bool Same(const ServerAccount& a, const ServerAccount& b)
 {
-    if (value == a || value == b)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << what << " is neither the old nor the new value";
+    return a.host == b.host && a.user == b.user && a.password == b.password && a.passive == b.passive &&
+           a.secure == b.secure && a.dir == b.dir && a.url == b.url;
 }
 
 ::testing::AssertionResult OldOrNew(const ServerAccount& read)
 {
+    for (int version : {0, 1})
+        if (Same(read, CrashAccount(version)))
+            return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "the account mixes the two versions:";
     const ServerAccount a = CrashAccount(0);
-    const ServerAccount b = CrashAccount(1);
-    for (auto r : {OneOf("host", read.host, a.host, b.host), OneOf("user", read.user, a.user, b.user),
-                   OneOf("password", read.password, a.password, b.password),
-                   OneOf("passive", read.passive, a.passive, b.passive),
-                   OneOf("SFTP", read.secure, a.secure, b.secure), OneOf("dir", read.dir, a.dir, b.dir),
-                   OneOf("url", read.url, a.url, b.url)})
-        if (!r)
-            return r;
-    return ::testing::AssertionSuccess();
+    for (auto [key, isOld] : {std::pair{"host", read.host == a.host}, std::pair{"id", read.user == a.user},
+                              std::pair{"pass", read.password == a.password}, std::pair{"passive", read.passive == a.passive},
+                              std::pair{"SFTP", read.secure == a.secure}, std::pair{"dir", read.dir == a.dir},
+                              std::pair{"url", read.url == a.url}})
+        failure << " " << key << (isOld ? "=old" : "=not old");
+    return failure;
 }
 
 } // namespace
 
-TEST(AccountWriteCrash, AKillAtAnyMomentLeavesOldOrNewValues)
+TEST(AccountWriteCrash, AKillAtAnyMomentLeavesTheOldOrTheNewAccountWhole)
 {
     TempDir home;
     ScopedEnv env("VELMORA_HOME", home.path());

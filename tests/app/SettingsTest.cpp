@@ -1,9 +1,13 @@
 #include "app/core/Settings.h"
 
 #include "platform/Error.h"
+#include "platform/IniFile.h"
+#include "support/IniSamples.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace velmora;
 using velmora::test::ReadFile;
@@ -94,5 +98,33 @@ TEST_F(SettingsFile, AWriteThatFailsNamesTheFile)
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), m_home / "gone/settings.ini に書き込めません");
+    }
+}
+
+// One replacement of the file gives exactly the bytes of the four keys written one by one.
+TEST_F(SettingsFile, OneReplacementGivesTheBytesOfFourWrites)
+{
+    Settings s;
+    s.windowLeft = -40;
+    s.windowTop = 364;
+    s.copyUrlAfterUpload = false;
+    s.currentServer = "仕事";
+    const std::string reference = m_home / "reference.ini";
+    for (const test::IniSample& sample : test::IniSamples("General", "WindowLeft", "CopyURLAfterUpload", "CurrentServer")) {
+        SCOPED_TRACE(sample.what);
+        std::filesystem::remove(Path());
+        std::filesystem::remove(reference);
+        if (sample.bytes) {
+            WriteFile(Path(), *sample.bytes);
+            WriteFile(reference, *sample.bytes);
+        }
+        IniFile ini(reference);
+        ini.WriteInteger("General", "WindowLeft", s.windowLeft);
+        ini.WriteInteger("General", "WindowTop", s.windowTop);
+        ini.WriteBool("General", "CopyURLAfterUpload", s.copyUrlAfterUpload);
+        ini.WriteString("General", "CurrentServer", s.currentServer);
+
+        WriteSettings(s);
+        EXPECT_EQ(ReadFile(Path()), ReadFile(reference));
     }
 }
