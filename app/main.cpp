@@ -34,7 +34,7 @@ int main(int argc, char** argv)
 #ifdef VELMORA_HAVE_GUI
         return RunDoor(argc, argv);
 #else
-        std::cerr << "velmora: this build has no door (built without the GUI)\n";
+        std::cerr << "velmora: このビルドにはドアがありません (GUI なしでビルドされています)\n";
         return 2;
 #endif
     }

@@ -1,6 +1,7 @@
 #include "app/core/AccountCommand.h"
 
 #include "accounts/AccountStore.h"
+#include "app/core/Options.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
@@ -12,10 +13,6 @@
 namespace velmora {
 namespace {
 
-struct UsageError {
-    std::string message;
-};
-
 // What `set` changes; an absent field keeps the account's value.
 struct Changes {
     std::optional<std::string> host, user, dir, url;
@@ -23,85 +20,52 @@ struct Changes {
     bool passwordFromStdin = false;
 };
 
-// Splits the words into option words and the one account name; "--" ends the options.
-struct Words {
-    std::vector<std::string> options; // "--x" and "--x=value" as given, values that follow kept in place
-    std::vector<std::string> names;
-};
+const OptionSpec kHelp{"help", false, 'h'};
 
-bool TakesValue(const std::string& option)
+// A password on the command line would be visible to every user of the machine (ps, /proc): it
+// is refused before anything else, and its value is never repeated in the message.
+void RefusePasswordOnTheCommandLine(const std::vector<std::string>& args)
 {
-    return option == "--host" || option == "--user" || option == "--dir" || option == "--url";
-}
-
-Words Split(const std::vector<std::string>& args)
-{
-    Words words;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& word = args[i];
-        if (optionsEnded || word.size() < 2 || word.rfind("--", 0) != 0) {
-            if (!optionsEnded && word.size() > 1 && word[0] == '-')
-                throw UsageError{"unknown option: " + word};
-            words.names.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
-        } else {
-            words.options.push_back(word);
-            if (TakesValue(word)) {
-                if (i + 1 >= args.size())
-                    throw UsageError{word + " needs a value"};
-                words.options.push_back(args[++i]);
-            }
-        }
+    for (const std::string& word : args) {
+        if (word == "--")
+            return;
+        const std::string name = word.substr(0, word.find('='));
+        if (name == "--pass" || (name.rfind("--password", 0) == 0 && name != "--password-stdin"))
+            throw UsageError("パスワードは標準入力からだけ読み込みます (--password-stdin)。"
+                             "コマンドラインに書くと、ほかのユーザーに見えてしまいます");
     }
-    return words;
 }
 
-const std::string& OneName(const Words& words)
+const std::string& OneName(const ParsedOptions& parsed)
 {
-    if (words.names.size() != 1)
-        throw UsageError{words.names.empty() ? "an account name is needed" : "only one account name is allowed"};
-    return words.names.front();
+    if (parsed.operands.size() != 1)
+        throw UsageError(parsed.operands.empty() ? "アカウント名を指定してください"
+                                                 : "アカウント名は一つだけ指定してください");
+    return parsed.operands.front();
 }
 
 bool Exists(const std::string& name) { return IsValidAccountName(name) && IsPlainFile(AccountFilePath(name)); }
 
-std::string NoSuchAccount(const std::string& name) { return "no account named \"" + name + "\""; }
+std::string NoSuchAccount(const std::string& name) { return "アカウント「" + name + "」はありません"; }
 
-Changes ParseChanges(const std::vector<std::string>& options)
+Changes ParseChanges(const ParsedOptions& parsed)
 {
     Changes changes;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        std::string option = options[i];
-        std::optional<std::string> value;
-        if (const std::size_t eq = option.find('='); eq != std::string::npos) {
-            value = option.substr(eq + 1);
-            option.resize(eq);
-            if (!TakesValue(option))
-                throw UsageError{"option " + option + " takes no value"};
-        } else if (TakesValue(option)) {
-            value = options[++i];
-        }
-        if (option == "--host")
+    for (const auto& [option, value] : parsed.options) {
+        if (option == "host")
             changes.host = value;
-        else if (option == "--user")
+        else if (option == "user")
             changes.user = value;
-        else if (option == "--dir")
+        else if (option == "dir")
             changes.dir = value;
-        else if (option == "--url")
+        else if (option == "url")
             changes.url = value;
-        else if (option == "--passive" || option == "--no-passive")
-            changes.passive = option == "--passive";
-        else if (option == "--secure" || option == "--no-secure")
-            changes.secure = option == "--secure";
-        else if (option == "--password-stdin")
+        else if (option == "passive" || option == "no-passive")
+            changes.passive = option == "passive";
+        else if (option == "secure" || option == "no-secure")
+            changes.secure = option == "secure";
+        else if (option == "password-stdin")
             changes.passwordFromStdin = true;
-        else if (option.rfind("--password", 0) == 0 || option == "--pass")
-            throw UsageError{"a password is read only from standard input (--password-stdin): "
-                             "on the command line other users could see it"};
-        else
-            throw UsageError{"unknown option: " + option};
     }
     return changes;
 }
@@ -110,7 +74,7 @@ std::string ReadPassword(AccountCommandIo& io)
 {
     std::string password;
     if (io.inIsTerminal) {
-        io.err << "Password: " << std::flush;
+        io.err << "パスワード: " << std::flush;
         {
             HiddenInput hidden;
             std::getline(io.in, password);
@@ -125,35 +89,23 @@ std::string ReadPassword(AccountCommandIo& io)
             password.pop_back();
     }
     if (io.in.bad())
-        throw Error("the password could not be read from standard input");
+        throw Error("標準入力からパスワードを読み込めませんでした");
     return password;
 }
 
-void NoOptions(const Words& words)
+int List(const ParsedOptions& parsed, AccountCommandIo& io)
 {
-    if (!words.options.empty())
-        throw UsageError{"unknown option: " + words.options.front()};
-}
-
-int List(const Words& words, AccountCommandIo& io)
-{
-    NoOptions(words);
-    if (!words.names.empty())
-        throw UsageError{"list takes no name"};
+    if (!parsed.operands.empty())
+        throw UsageError("list にアカウント名は指定できません");
     for (const std::string& name : ListAccountNames())
         io.out << name << "\n";
     return 0;
 }
 
-int Show(const Words& words, AccountCommandIo& io)
+int Show(const ParsedOptions& parsed, AccountCommandIo& io)
 {
-    bool showPassword = false;
-    for (const std::string& option : words.options) {
-        if (option != "--show-password")
-            throw UsageError{"unknown option: " + option};
-        showPassword = true;
-    }
-    const std::string& name = OneName(words);
+    const bool showPassword = parsed.Has("show-password");
+    const std::string& name = OneName(parsed);
     if (!Exists(name))
         throw Error(NoSuchAccount(name));
     const ServerAccount a = ReadAccount(name);
@@ -170,10 +122,10 @@ int Show(const Words& words, AccountCommandIo& io)
     return 0;
 }
 
-int Set(const Words& words, AccountCommandIo& io)
+int Set(const ParsedOptions& parsed, AccountCommandIo& io)
 {
-    const Changes changes = ParseChanges(words.options);
-    const std::string& name = OneName(words);
+    const Changes changes = ParseChanges(parsed);
+    const std::string& name = OneName(parsed);
     ListAccountNames(); // makes sure the account folder exists, as the door does at start
     ServerAccount account;
     account.name = name;
@@ -197,10 +149,9 @@ int Set(const Words& words, AccountCommandIo& io)
     return 0;
 }
 
-int Remove(const Words& words, AccountCommandIo&)
+int Remove(const ParsedOptions& parsed, AccountCommandIo&)
 {
-    NoOptions(words);
-    const std::string& name = OneName(words);
+    const std::string& name = OneName(parsed);
     if (!Exists(name))
         throw Error(NoSuchAccount(name));
     const std::string path = AccountFilePath(name);
@@ -214,43 +165,67 @@ int Remove(const Words& words, AccountCommandIo&)
 
 std::string AccountUsageText()
 {
-    return "Usage: velmora account list\n"
+    return "使い方: velmora account list\n"
            "       velmora account show NAME [--show-password]\n"
            "       velmora account set NAME [--host HOST[:PORT]] [--user USER] [--password-stdin]\n"
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
            "                                [--secure|--no-secure]\n"
            "       velmora account remove NAME\n"
            "\n"
-           "set creates the account or changes the given fields. The password is read from\n"
-           "standard input only, never from the command line. show masks the password unless\n"
-           "--show-password is given.\n";
+           "  list             アカウント名を一行に一つずつ表示します\n"
+           "  show             アカウントの内容を表示します (パスワードは --show-password のときだけ)\n"
+           "  set              アカウントを作るか、指定した項目を変更します\n"
+           "    --host         ホスト (host、host:port または [IPv6 アドレス]:port)\n"
+           "    --user         ユーザー名\n"
+           "    --password-stdin  パスワードを標準入力から読み込みます\n"
+           "    --dir          アップロード先のフォルダー\n"
+           "    --url          ファイル名の前に付けるアドレス\n"
+           "    --passive, --no-passive  パッシブモードを使う / 使わない\n"
+           "    --secure, --no-secure    FTP over TLS (明示的) を使う / 使わない\n"
+           "  remove           アカウントを削除します\n"
+           "\n"
+           "パスワードは標準入力からだけ読み込み、コマンドラインでは受け付けません。\n"
+           "値は --host VALUE とも --host=VALUE とも書けます。-- の後はすべてアカウント名として扱います。\n";
 }
 
 int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
 {
     try {
         if (args.empty())
-            throw UsageError{"account needs a subcommand"};
+            throw UsageError("account の後にサブコマンド (list, show, set, remove) を指定してください");
         const std::string& sub = args.front();
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        std::vector<OptionSpec> specs = {kHelp};
+        if (sub == "show")
+            specs.push_back({"show-password"});
+        else if (sub == "set")
+            specs.insert(specs.end(), {{"host", true}, {"user", true}, {"dir", true}, {"url", true},
+                                       {"passive"}, {"no-passive"}, {"secure"}, {"no-secure"},
+                                       {"password-stdin"}});
+        else if (sub != "list" && sub != "remove" && sub != "--help" && sub != "-h" && sub != "help")
+            throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {
             io.out << AccountUsageText();
             return 0;
         }
-        const Words words = Split(std::vector<std::string>(args.begin() + 1, args.end()));
+        RefusePasswordOnTheCommandLine(rest);
+        const ParsedOptions parsed = ParseOptions(rest, specs);
+        if (parsed.Has("help")) {
+            io.out << AccountUsageText();
+            return 0;
+        }
         if (sub == "list")
-            return List(words, io);
+            return List(parsed, io);
         if (sub == "show")
-            return Show(words, io);
+            return Show(parsed, io);
         if (sub == "set")
-            return Set(words, io);
-        if (sub == "remove")
-            return Remove(words, io);
-        throw UsageError{"unknown account subcommand: " + sub};
+            return Set(parsed, io);
+        return Remove(parsed, io);
     } catch (const UsageError& e) {
-        io.err << "velmora: " << e.message << "\n" << AccountUsageText();
+        io.err << kMessagePrefix << e.what() << "\n" << AccountUsageText();
         return 2;
     } catch (const Error& e) {
-        io.err << "velmora: " << e.what() << "\n";
+        io.err << kMessagePrefix << e.what() << "\n";
         return 1;
     }
 }

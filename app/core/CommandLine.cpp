@@ -1,5 +1,7 @@
 #include "app/core/CommandLine.h"
 
+#include "app/core/Options.h"
+
 namespace velmora {
 
 Command ParseCommandLine(const std::vector<std::string>& argv)
@@ -8,36 +10,52 @@ Command ParseCommandLine(const std::vector<std::string>& argv)
     if (argv.size() <= 1)
         return cmd;
     const std::string& first = argv[1];
-    std::vector<std::string> rest(argv.begin() + 2, argv.end());
-    if (first == "--version" || first == "-V")
-        cmd.kind = CommandKind::Version;
-    else if (first == "--help" || first == "-h")
-        cmd.kind = CommandKind::Help;
-    else if (first == "account")
+    cmd.args.assign(argv.begin() + 2, argv.end());
+    if (first == "account") {
         cmd.kind = CommandKind::Account;
-    else if (first == "upload")
+    } else if (first == "upload") {
         cmd.kind = CommandKind::Upload;
-    else {
+    } else if (first == "help") {
+        cmd.kind = CommandKind::Help;
+    } else if (first.size() > 1 && first[0] == '-') {
+        // The program's own options stand before any command, one at a time.
+        try {
+            const ParsedOptions parsed = ParseOptions({first}, {{"version", false, 'V'}, {"help", false, 'h'}});
+            cmd.kind = parsed.Has("version") ? CommandKind::Version : CommandKind::Help;
+            if (!cmd.args.empty())
+                throw UsageError(first + " の後には何も指定できません");
+        } catch (const UsageError& e) {
+            cmd.kind = CommandKind::UsageError;
+            cmd.error = e.what();
+        }
+    } else {
         cmd.kind = CommandKind::UsageError;
-        cmd.error = "unknown command: " + first;
+        cmd.error = "不明なコマンドです: " + first;
     }
-    cmd.args = std::move(rest);
     return cmd;
 }
 
 std::string HelpText()
 {
-    return "Usage: velmora [COMMAND]\n"
+    return "使い方: velmora [COMMAND] [OPTION]...\n"
            "\n"
-           "Without a command, shows the door: drop files on it to publish them.\n"
+           "コマンドなしで起動すると、ドアを表示します。ファイルをドアにドロップすると公開します。\n"
            "\n"
-           "Commands:\n"
-           "  account list|show|set|remove ...   manage server accounts\n"
-           "  upload [--account NAME] FILE...    upload files and print their addresses\n"
-           "  --version                          print the version\n"
-           "  --help                             print this help\n"
+           "コマンド:\n"
+           "  account list                    アカウント名を表示します\n"
+           "  account show NAME               アカウントの内容を表示します\n"
+           "  account set NAME [OPTION]...    アカウントを作るか、変更します\n"
+           "  account remove NAME             アカウントを削除します\n"
+           "  upload [--account NAME] FILE... ファイルをアップロードし、アドレスを表示します\n"
+           "  -V, --version                   バージョンを表示します\n"
+           "  -h, --help                      この説明を表示します\n"
            "\n"
-           "Accounts live in $VELMORA_HOME/Server (default: the program's folder).\n";
+           "各コマンドのオプションは velmora COMMAND --help で表示します。\n"
+           "値を取るオプションは --opt VALUE とも --opt=VALUE とも書けます。-- の後はオプションとして\n"
+           "扱いません。\n"
+           "アカウントはプログラムのフォルダーの Server に置きます ($VELMORA_HOME があればその下)。\n"
+           "\n"
+           "終了コード: 0 成功、1 失敗、2 使い方の誤り\n";
 }
 
 } // namespace velmora

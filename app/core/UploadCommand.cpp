@@ -2,6 +2,7 @@
 
 #include "accounts/AccountStore.h"
 #include "app/core/Activation.h"
+#include "app/core/Options.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
@@ -24,31 +25,17 @@ struct UploadArgs {
     std::vector<std::string> files;
 };
 
-UploadArgs ParseArgs(const std::vector<std::string>& args)
+UploadArgs ParseArgs(const ParsedOptions& parsed)
 {
-    UploadArgs parsed;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && a == "--account") {
-            if (i + 1 >= args.size())
-                throw Error("--account にアカウント名がありません");
-            parsed.account = args[++i];
-            parsed.accountGiven = true;
-        } else if (options && a.rfind("--account=", 0) == 0) {
-            parsed.account = a.substr(10);
-            parsed.accountGiven = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            throw Error("不明なオプションです: " + a);
-        } else {
-            parsed.files.push_back(a);
-        }
+    UploadArgs args;
+    if (const std::optional<std::string> account = parsed.Value("account")) {
+        args.account = *account;
+        args.accountGiven = true;
     }
-    if (parsed.files.empty())
-        throw Error("アップロードするファイルがありません");
-    return parsed;
+    args.files = parsed.operands;
+    if (args.files.empty())
+        throw UsageError("アップロードするファイルを指定してください");
+    return args;
 }
 
 // The door's choice at start: the remembered server when it is listed (letter case counts),
@@ -107,23 +94,38 @@ private:
 
 } // namespace
 
+std::string UploadUsageText()
+{
+    return "使い方: velmora upload [--account NAME] [--] FILE...\n"
+           "\n"
+           "ファイルをアップロードし、保存できたファイルごとにアドレスを一行ずつ表示します。\n"
+           "  --account NAME  使うアカウント (省略時はドアで最後に選んだサーバー、なければ最初のアカウント)\n"
+           "  -h, --help      この説明を表示します\n"
+           "端末では標準エラー出力に進み具合を表示します。VELMORA_FTP_TRACE=1 でサーバーとのやり取りも\n"
+           "表示します (パスワードは伏せます)。-- の後はすべてファイル名として扱います。\n";
+}
+
 int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
 {
     UploadArgs parsed;
     try {
-        parsed = ParseArgs(args);
-    } catch (const Error& e) {
-        err << "velmora upload: " << e.what() << "\n"
-            << "使い方: velmora upload [--account NAME] FILE...\n";
+        const ParsedOptions options = ParseOptions(args, {{"account", true}, {"help", false, 'h'}});
+        if (options.Has("help")) {
+            out << UploadUsageText();
+            return 0;
+        }
+        parsed = ParseArgs(options);
+    } catch (const UsageError& e) {
+        err << kMessagePrefix << e.what() << "\n" << UploadUsageText();
         return 2;
     }
     AccountInEffect state;
     try {
         const std::string name = ChooseAccount(parsed);
         if (!ActivateAccount(state, name))
-            throw Error("アカウント \"" + name + "\" がありません");
+            throw Error("アカウント「" + name + "」はありません");
     } catch (const Error& e) {
-        err << "velmora upload: " << e.what() << "\n";
+        err << kMessagePrefix << e.what() << "\n";
         return 1;
     }
     state.setCopyOption(true); // the addresses are this command's output
@@ -148,7 +150,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     out << std::flush;
     if (!result.ok) {
-        err << "velmora upload: " << result.message << "\n";
+        err << kMessagePrefix << result.message << "\n";
         return 1;
     }
     return 0;

@@ -13,4 +13,6 @@ namespace velmora {
 // already stored stay stored), 2 for a usage error. Writes no settings.
 int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar);
 
+std::string UploadUsageText();
+
 } // namespace velmora

@@ -79,20 +79,22 @@ TEST_F(AccountCommand, ErrorsAndUsage)
         int status;
         const char* err; // part of the message
     } cases[] = {
-        {{}, 2, "subcommand"},
-        {{"rename", "a"}, 2, "unknown account subcommand"},
-        {{"show"}, 2, "account name is needed"},
-        {{"show", "a", "b"}, 2, "only one account name"},
-        {{"show", "a", "--bogus"}, 2, "unknown option"},
-        {{"list", "x"}, 2, "no name"},
-        {{"set", "a", "--host"}, 2, "needs a value"},
-        {{"set", "a", "--password", "pw"}, 2, "--password-stdin"},
-        {{"set", "a", "--password=pw"}, 2, "--password-stdin"},
-        {{"set", "a", "--passive=1"}, 2, "takes no value"},
-        {{"set", "-x"}, 2, "unknown option"},
-        {{"show", "missing"}, 1, "no account named \"missing\""},
-        {{"remove", "missing"}, 1, "no account named \"missing\""},
-        {{"show", "../a"}, 1, "no account named"},
+        {{}, 2, "サブコマンド"},
+        {{"rename", "a"}, 2, "不明なサブコマンドです: rename"},
+        {{"show"}, 2, "アカウント名を指定してください"},
+        {{"show", "a", "b"}, 2, "アカウント名は一つだけ"},
+        {{"show", "a", "--bogus"}, 2, "不明なオプションです: --bogus"},
+        {{"list", "x"}, 2, "list にアカウント名は指定できません"},
+        {{"set", "a", "--host"}, 2, "オプション --host には値が必要です"},
+        {{"set", "a", "--password", "pw"}, 2, "パスワードは標準入力からだけ読み込みます (--password-stdin)"},
+        {{"set", "a", "--pass", "pw"}, 2, "パスワードは標準入力からだけ"},
+        {{"set", "a", "--passive=1"}, 2, "オプション --passive は値を取りません"},
+        {{"list", "--show-password"}, 2, "不明なオプションです: --show-password"},
+        {{"set", "a", "--password=pw"}, 2, "パスワードは標準入力からだけ"},
+        {{"set", "-x"}, 2, "不明なオプションです: -x"},
+        {{"show", "missing"}, 1, "アカウント「missing」はありません"},
+        {{"remove", "missing"}, 1, "アカウント「missing」はありません"},
+        {{"show", "../a"}, 1, "アカウント「../a」はありません"},
         {{"set", "../evil", "--host", "h"}, 1, "Server/../evil.ini に書き込めません"},
         {{"set", "a", "--host", "\xF0\x9F\x98\x80"}, 1, "「host」"},
     };
@@ -100,11 +102,38 @@ TEST_F(AccountCommand, ErrorsAndUsage)
         const Result r = Run(c.args);
         const std::string what = c.args.empty() ? "(none)" : c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.err.rfind("velmora: ", 0), 0u) << what << ": " << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.err.find("pw"), std::string::npos) << "a password given on the command line is repeated";
+        // A usage error shows the usage after the message, in Japanese like the message.
+        EXPECT_EQ(r.err.find("使い方: velmora account") != std::string::npos, c.status == 2) << what;
         EXPECT_EQ(r.out, "") << what;
     }
     EXPECT_FALSE(std::filesystem::exists(m_home / "evil.ini"));
     EXPECT_EQ(ReadAccount("a").host, "");
+}
+
+// Every way of giving an option's value means the same; "--" ends the options.
+TEST_F(AccountCommand, OneConventionForOptions)
+{
+    ASSERT_EQ(Run({"set", "--host", "h1", "a", "--user=u1", "--dir", "--odd", "--url=x=y"}).status, 0);
+    const ServerAccount a = ReadAccount("a");
+    EXPECT_EQ(a.host, "h1");
+    EXPECT_EQ(a.user, "u1");
+    EXPECT_EQ(a.dir, "--odd") << "the word after an option that takes a value is its value";
+    EXPECT_EQ(a.url, "x=y");
+    ASSERT_EQ(Run({"set", "--host=h2", "--", "--secure"}).status, 0);
+    EXPECT_EQ(ReadAccount("--secure").host, "h2");
+    EXPECT_FALSE(ReadAccount("--secure").secure);
+
+    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"-h"}, {"set", "--help"},
+                                                 {"show", "-h", "missing"}}) {
+        const Result r = Run(help);
+        EXPECT_EQ(r.status, 0) << help.front();
+        EXPECT_EQ(r.out.rfind("使い方: velmora account list\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("--password-stdin"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST(AccountCommandBinary, RunsOnAFreshHome)
@@ -125,7 +154,7 @@ TEST(AccountCommandBinary, RunsOnAFreshHome)
     EXPECT_NE(ReadFile(home / "out").find("password: ********\n"), std::string::npos);
     EXPECT_EQ(run("account set office --password secret"), 2);
     EXPECT_EQ(run("account remove nobody"), 1);
-    EXPECT_EQ(ReadFile(home / "err"), "velmora: no account named \"nobody\"\n");
+    EXPECT_EQ(ReadFile(home / "err"), "velmora: アカウント「nobody」はありません\n");
     EXPECT_EQ(run("account remove office"), 0);
     EXPECT_EQ(run("account list"), 0);
     EXPECT_EQ(ReadFile(home / "out"), "");

@@ -115,7 +115,7 @@ TEST_F(UploadCommandTest, FailureExitsOneAndStillPrintsWhatWasStored)
     const Outcome o = Run({File("first.txt", "1"), File("bad\nname.txt", "2"), File("third.txt", "3")});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "http://s/first.txt\n");
-    EXPECT_EQ(o.err.rfind("velmora upload: ", 0), 0u) << o.err;
+    EXPECT_EQ(o.err.rfind("velmora: ", 0), 0u) << o.err;
     EXPECT_NE(o.err.find("改行"), std::string::npos) << o.err;
     EXPECT_FALSE(std::filesystem::exists(server.Root() + "/third.txt"));
 }
@@ -129,17 +129,29 @@ TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
         const char* err;
     };
     const Case noAccounts[] = {
-        {{}, 2, "ファイルがありません"},
-        {{"--account"}, 2, "--account"},
-        {{"--bogus", file}, 2, "--bogus"},
-        {{file}, 1, "アカウントがありません"},
-        {{"--account", "nope", file}, 1, "nope"},
+        {{}, 2, "velmora: アップロードするファイルを指定してください\n"},
+        {{"--account"}, 2, "velmora: オプション --account には値が必要です\n"},
+        {{"--bogus", file}, 2, "velmora: 不明なオプションです: --bogus\n"},
+        {{"--help=x", file}, 2, "velmora: オプション --help は値を取りません\n"},
+        {{"--", "--account", "x"}, 1, "velmora: アカウントがありません"}, // two file names, no option
+        {{file}, 1, "velmora: アカウントがありません"},
+        {{"--account", "nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
+        {{"--account=nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
+        {{file, "--account", "nope"}, 1, "velmora: アカウント「nope」はありません\n"},
     };
     for (const Case& c : noAccounts) {
         const Outcome o = Run(c.args);
         EXPECT_EQ(o.status, c.status) << c.err;
-        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        // Usage errors show the usage, failures do not.
+        EXPECT_EQ(o.err.find("使い方: velmora upload") != std::string::npos, c.status == 2) << o.err;
         EXPECT_EQ(o.out, "");
+    }
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome o = Run({help, file});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out.rfind("使い方: velmora upload [--account NAME] [--] FILE...\n", 0), 0u) << o.out;
+        EXPECT_EQ(o.err, "");
     }
 }
 
