@@ -181,7 +181,7 @@ std::string AccountUsageText()
            "    --dir          アップロード先のフォルダー\n"
            "    --url          ファイル名の前に付けるアドレス\n"
            "    --passive, --no-passive  パッシブモードを使う / 使わない\n"
-           "    --secure, --no-secure    FTP over TLS (明示的) を使う / 使わない\n"
+           "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない\n"
            "  remove           アカウントを削除します\n"
            "\n"
            "パスワードは標準入力からだけ読み込み、コマンドラインでは受け付けません。\n"
