@@ -26,7 +26,7 @@ struct ServerAccount {
     }
 };
 
-// ProgramDir() + "Server/", or the existing folder whose name differs only in letter case.
+// ConfigDir() + "Server/", or the existing folder whose name differs only in letter case.
 std::string AccountDir();
 
 // AccountDir() + name + ".ini"; an existing file whose name differs only in case is returned.

@@ -1,5 +1,7 @@
 #include "app/core/CommandLine.h"
 
+#include "platform/ConfigDir.h"
+
 namespace velmora {
 
 Command ParseCommandLine(const std::vector<std::string>& argv)
@@ -37,7 +39,7 @@ std::string HelpText()
            "  --version                          print the version\n"
            "  --help                             print this help\n"
            "\n"
-           "Accounts live in $VELMORA_HOME/Server (default: the program's folder).\n";
+           "Accounts (Server/) and settings.ini are in " + DescribeConfigDir() + "\n";
 }
 
 } // namespace velmora
