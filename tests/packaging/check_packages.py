@@ -41,18 +41,18 @@ def deb_field(deb, field):
     return run(["dpkg-deb", "-f", str(deb), field]).stdout.strip()
 
 
-def lintian(deb):
-    result = run(["lintian", "--no-cfg", "--display-level", ">=warning", str(deb)], timeout=600)
+def lintian(debs):
+    result = run(["lintian", "--no-cfg", "--display-level", ">=warning"] + [str(d) for d in debs], timeout=900)
     output = (result.stdout + result.stderr).strip()
     if output:
         print(output)
     errors = [line for line in output.splitlines() if line.startswith("E:")]
-    check(not errors, f"lintian finds no error in {deb.name}")
+    check(not errors and "E:" not in result.stderr, "lintian finds no error in the packages")
 
 
 def start_ftp_server(source, root, user, password):
     server = subprocess.Popen(
-        [sys.executable, str(source / "tests/support/pyftpd_server.py"), "--root", str(root),
+        ["/usr/bin/python3", str(source / "tests/support/pyftpd_server.py"), "--root", str(root),
          "--user", user, "--password", password, "--address", "127.0.0.1"],
         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     port = server.stdout.readline().strip()
@@ -99,8 +99,7 @@ def main():
     else:
         print("skip the command line still holds the door: its Qt dependency is checked once they are split")
 
-    for deb in (cli, door):
-        lintian(deb)
+    lintian([cli, door])
 
     with tempfile.TemporaryDirectory(prefix="velmora-packages-") as scratch:
         scratch = pathlib.Path(scratch)
