@@ -105,25 +105,33 @@ def open_door():
     return shapes
 
 
-def render(shapes, size, ss=4):
+def coverage(shapes, size, ss):
+    """Per pixel, the colour of the topmost shape at each of its ss x ss samples (None: no shape)."""
     pixels = []
     for py in range(size):
         row = []
         for px in range(size):
-            acc = [0, 0, 0]
+            samples = []
             for sy in range(ss):
                 for sx in range(ss):
                     x = (px + (sx + 0.5) / ss) / size
                     y = (py + (sy + 0.5) / ss) / size
-                    colour = BACK
+                    colour = None
                     for c, poly in shapes:
                         if inside(poly, x, y):
                             colour = c
-                    for i in range(3):
-                        acc[i] += colour[i]
-            row.append(tuple(round(v / (ss * ss)) for v in acc))
+                    samples.append(colour)
+            row.append(samples)
         pixels.append(row)
     return pixels
+
+
+def average(colours):
+    return tuple(round(sum(c[i] for c in colours) / len(colours)) for i in range(3))
+
+
+def render(shapes, size, ss=4):
+    return [[average([c or BACK for c in samples]) for samples in row] for row in coverage(shapes, size, ss)]
 
 
 def write_bmp(path, pixels):
@@ -150,28 +158,15 @@ def icon_shapes():
 def render_rgba(shapes, size, ss=4):
     """Like render, but what no shape covers is transparent (straight alpha)."""
     pixels = []
-    for py in range(size):
-        row = []
-        for px in range(size):
-            acc = [0, 0, 0]
-            covered = 0
-            for sy in range(ss):
-                for sx in range(ss):
-                    x = (px + (sx + 0.5) / ss) / size
-                    y = (py + (sy + 0.5) / ss) / size
-                    colour = None
-                    for c, poly in shapes:
-                        if inside(poly, x, y):
-                            colour = c
-                    if colour is not None:
-                        covered += 1
-                        for i in range(3):
-                            acc[i] += colour[i]
+    for row in coverage(shapes, size, ss):
+        out = []
+        for samples in row:
+            covered = [c for c in samples if c is not None]
             if covered:
-                row.append(tuple(round(v / covered) for v in acc) + (round(255 * covered / (ss * ss)),))
+                out.append(average(covered) + (round(255 * len(covered) / len(samples)),))
             else:
-                row.append((0, 0, 0, 0))
-        pixels.append(row)
+                out.append((0, 0, 0, 0))
+        pixels.append(out)
     return pixels
 
 
