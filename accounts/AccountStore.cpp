@@ -5,7 +5,7 @@
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/ProgramDir.h"
+#include "platform/ConfigDir.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -63,7 +63,7 @@ std::string Shown(std::string path)
 
 std::string AccountDir()
 {
-    const std::string home = ProgramDir();
+    const std::string home = ConfigDir();
     return home + FindEntryNoCase(home, kFolderName).value_or(kFolderName) + "/";
 }
 

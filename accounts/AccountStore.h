@@ -39,7 +39,7 @@ struct LoginBytes {
     }
 };
 
-// ProgramDir() + "Server/", or the existing folder whose name differs only in letter case.
+// ConfigDir() + "Server/", or the existing folder whose name differs only in letter case.
 std::string AccountDir();
 
 // AccountDir() + name + ".ini"; an existing file whose name differs only in case is returned.

@@ -7,6 +7,10 @@ Writes into app/gui/resources/:
   door48.bmp  48 x 48, 24-bit: the about box's picture
   chime.wav   the sound played when an account folder has no ding.wav
 
+and the desktop icons into dist/linux/icons/:
+  velmora-48.png, velmora-256.png  the closed door on a transparent ground
+  velmora.svg                      the same door as vector shapes
+
 Shapes are given in a 0..1 square and filled with 4 x 4 supersampling, so every size gets smooth
 edges. Standard library only; run it again after changing a shape and commit the results.
 """
@@ -14,8 +18,11 @@ import math
 import os
 import struct
 import wave
+import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "gui", "resources")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+OUT = os.path.join(ROOT, "app", "gui", "resources")
+ICONS = os.path.join(ROOT, "dist", "linux", "icons")
 
 BACK = (0xF0, 0xF0, 0xF0)  # close to the usual button face, so the door sits in its window
 WALL_SHADOW = (0xC8, 0xC8, 0xC8)
@@ -98,25 +105,33 @@ def open_door():
     return shapes
 
 
-def render(shapes, size, ss=4):
+def coverage(shapes, size, ss):
+    """Per pixel, the colour of the topmost shape at each of its ss x ss samples (None: no shape)."""
     pixels = []
     for py in range(size):
         row = []
         for px in range(size):
-            acc = [0, 0, 0]
+            samples = []
             for sy in range(ss):
                 for sx in range(ss):
                     x = (px + (sx + 0.5) / ss) / size
                     y = (py + (sy + 0.5) / ss) / size
-                    colour = BACK
+                    colour = None
                     for c, poly in shapes:
                         if inside(poly, x, y):
                             colour = c
-                    for i in range(3):
-                        acc[i] += colour[i]
-            row.append(tuple(round(v / (ss * ss)) for v in acc))
+                    samples.append(colour)
+            row.append(samples)
         pixels.append(row)
     return pixels
+
+
+def average(colours):
+    return tuple(round(sum(c[i] for c in colours) / len(colours)) for i in range(3))
+
+
+def render(shapes, size, ss=4):
+    return [[average([c or BACK for c in samples]) for samples in row] for row in coverage(shapes, size, ss)]
 
 
 def write_bmp(path, pixels):
@@ -133,6 +148,60 @@ def write_bmp(path, pixels):
     info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(body), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
         f.write(header + info + body)
+
+
+def icon_shapes():
+    # The closed door without the wall behind it: an icon stands on the desktop's own ground.
+    return [(c, poly) for c, poly in closed_door() if poly != rect(0, 0, 1, 1)]
+
+
+def render_rgba(shapes, size, ss=4):
+    """Like render, but what no shape covers is transparent (straight alpha)."""
+    pixels = []
+    for row in coverage(shapes, size, ss):
+        out = []
+        for samples in row:
+            covered = [c for c in samples if c is not None]
+            if covered:
+                out.append(average(covered) + (round(255 * len(covered) / len(samples)),))
+            else:
+                out.append((0, 0, 0, 0))
+        pixels.append(out)
+    return pixels
+
+
+def write_png(path, pixels):
+    h, w = len(pixels), len(pixels[0])
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)  # no filter
+        for px in row:
+            raw += bytes(px)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def write_svg(path, shapes, size=256):
+    lines = [
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" viewBox="0 0 {size} {size}">',
+        "  <title>Velmora</title>",
+    ]
+    for (r, g, b), poly in shapes:
+        points = " ".join(f"{x * size:.2f},{y * size:.2f}" for x, y in poly)
+        lines.append(f'  <polygon fill="#{r:02x}{g:02x}{b:02x}" points="{points}"/>')
+    lines.append("</svg>")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
 
 
 def write_chime(path, rate=44100):
@@ -163,3 +232,7 @@ if __name__ == "__main__":
     write_bmp(os.path.join(OUT, "open.bmp"), render(open_door(), 40))
     write_bmp(os.path.join(OUT, "door48.bmp"), render(closed_door(), 48))
     write_chime(os.path.join(OUT, "chime.wav"))
+    os.makedirs(ICONS, exist_ok=True)
+    write_png(os.path.join(ICONS, "velmora-48.png"), render_rgba(icon_shapes(), 48))
+    write_png(os.path.join(ICONS, "velmora-256.png"), render_rgba(icon_shapes(), 256, ss=3))
+    write_svg(os.path.join(ICONS, "velmora.svg"), icon_shapes())

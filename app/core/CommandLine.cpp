@@ -1,6 +1,7 @@
 #include "app/core/CommandLine.h"
 
 #include "app/core/Options.h"
+#include "platform/ConfigDir.h"
 
 namespace velmora {
 
@@ -53,7 +54,8 @@ std::string HelpText()
            "各コマンドのオプションは velmora COMMAND --help で表示します。\n"
            "値を取るオプションは --opt VALUE とも --opt=VALUE とも書けます。-- の後はオプションとして\n"
            "扱いません。\n"
-           "アカウントはプログラムのフォルダーの Server に置きます ($VELMORA_HOME があればその下)。\n"
+           "\n"
+           "アカウント (Server/) と settings.ini の場所: " + DescribeConfigDir() + "\n"
            "\n"
            "終了コード: 0 成功、1 失敗、2 使い方の誤り\n";
 }

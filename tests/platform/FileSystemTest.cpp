@@ -1,5 +1,4 @@
 #include "platform/FileSystem.h"
-#include "platform/ProgramDir.h"
 
 #include "support/TempDir.h"
 
@@ -9,7 +8,6 @@
 #include <filesystem>
 
 using namespace velmora;
-using velmora::test::ScopedEnv;
 using velmora::test::TempDir;
 using velmora::test::WriteFile;
 
@@ -59,18 +57,4 @@ TEST(FileSystem, NamesSortWithoutCase)
     std::vector<std::string> names = {"c.INI", "b.ini", "A.ini", "a.ini", "_x.ini", "Z.ini", "日本.ini", "1.ini"};
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return LessNoCase(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{"1.ini", "_x.ini", "A.ini", "a.ini", "b.ini", "c.INI", "Z.ini", "日本.ini"}));
-}
-
-TEST(ProgramDir, IsTheExecutablesFolderUnlessVelmoraHomeIsSet)
-{
-    {
-        ScopedEnv unset("VELMORA_HOME", "");
-        const std::string self = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
-        EXPECT_EQ(ProgramDir(), self);
-    }
-    TempDir dir;
-    {
-        ScopedEnv home("VELMORA_HOME", dir.path().substr(0, dir.path().size() - 1));
-        EXPECT_EQ(ProgramDir(), dir.path());
-    }
 }

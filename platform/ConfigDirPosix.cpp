@@ -1,0 +1,148 @@
+#include "platform/ConfigDir.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/ProgramDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+constexpr char kAppFolder[] = "velmora";
+
+std::string WithSlash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string HomeFromPasswordDatabase()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
+        || found->pw_dir == nullptr)
+        return "";
+    return found->pw_dir;
+}
+
+bool HoldsPortableFiles(const std::string& dir)
+{
+    if (const auto server = FindEntryNoCase(dir, "Server"); server && IsFolder(dir + *server))
+        return true;
+    if (const auto settings = FindEntryNoCase(dir, "settings.ini"); settings && IsPlainFile(dir + *settings))
+        return true;
+    return false;
+}
+
+// Creates the folder and every missing parent owner-only; folders that exist keep their rights.
+void CreatePrivateFolders(const std::string& dir)
+{
+    std::string path;
+    for (const auto& part : std::filesystem::path(dir)) {
+        path = (std::filesystem::path(path) / part).string();
+        if (part == "/" || part.empty())
+            continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+// The entry of folder called name under any letter case, when it is a regular file.
+std::string PlainFileIn(const std::string& folder, const std::string& name)
+{
+    const auto entry = FindEntryNoCase(folder, name);
+    if (entry && IsPlainFile(folder + *entry))
+        return folder + *entry;
+    return "";
+}
+
+} // namespace
+
+ConfigDirPlaces ConfigDirPlaces::FromEnvironment()
+{
+    ConfigDirPlaces places;
+    places.velmoraHome = Environment("VELMORA_HOME");
+    try {
+        places.executableDir = ExecutableDir();
+    } catch (const Error&) {
+        // Unknown (no /proc): the places beside the executable are left out.
+    }
+    places.xdgConfigHome = Environment("XDG_CONFIG_HOME");
+    places.home = Environment("HOME");
+    if (places.home.empty())
+        places.home = HomeFromPasswordDatabase();
+    return places;
+}
+
+ConfigDirChoice ChooseConfigDir(const ConfigDirPlaces& places)
+{
+    if (!places.velmoraHome.empty()) {
+        // Made absolute now, so the folder stays the same whatever the process does later.
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(places.velmoraHome, ec);
+        return {WithSlash(ec ? places.velmoraHome : absolute.string()), ConfigDirKind::VelmoraHome};
+    }
+    if (!places.executableDir.empty() && HoldsPortableFiles(WithSlash(places.executableDir)))
+        return {WithSlash(places.executableDir), ConfigDirKind::Portable};
+    // A relative $XDG_CONFIG_HOME is invalid and ignored, as the base-directory convention asks.
+    std::string base = places.xdgConfigHome;
+    if (base.empty() || base.front() != '/')
+        base = WithSlash(places.home) + ".config";
+    return {WithSlash(base) + kAppFolder + "/", ConfigDirKind::UserConfig};
+}
+
+std::string ConfigDir()
+{
+    const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
+    if (choice.kind == ConfigDirKind::UserConfig && !IsFolder(choice.path))
+        CreatePrivateFolders(choice.path);
+    return choice.path;
+}
+
+std::string DescribeConfigDir()
+{
+    const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
+    switch (choice.kind) {
+    case ConfigDirKind::VelmoraHome: return choice.path + " ($VELMORA_HOME による)";
+    case ConfigDirKind::Portable: return choice.path + " (プログラムと同じフォルダー: ポータブル版)";
+    case ConfigDirKind::UserConfig: break;
+    }
+    return choice.path;
+}
+
+std::string FindDoorPicture(const std::string& name, const ConfigDirPlaces& places)
+{
+    std::vector<std::string> folders = {ChooseConfigDir(places).path};
+    if (!places.executableDir.empty()) {
+        const std::string exeDir = WithSlash(places.executableDir);
+        folders.push_back(WithSlash(std::filesystem::path(exeDir + "../share/velmora").lexically_normal().string()));
+        folders.push_back(exeDir);
+    }
+    for (const std::string& folder : folders)
+        if (std::string found = PlainFileIn(folder, name); !found.empty())
+            return found;
+    return "";
+}
+
+std::string FindDoorPicture(const std::string& name)
+{
+    return FindDoorPicture(name, ConfigDirPlaces::FromEnvironment());
+}
+
+} // namespace velmora
