@@ -1,0 +1,54 @@
+#pragma once
+
+#include "net/Deadline.h"
+#include "net/SshHostKey.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct ssh_session_struct;
+struct ssh_channel_struct;
+
+namespace velmora {
+
+// One SSH connection made with libssh over a socket we connected ourselves, so that connecting
+// obeys our deadline and another thread can end any wait by shutting the socket down.
+// Known-hosts files and OpenSSH's configuration files are never read or written: trust is the
+// caller's decision (CheckHostKey).
+class SshSession {
+public:
+    // Takes over `fd`, a connected TCP socket. `where` names the server in messages.
+    SshSession(int fd, const std::string& host, std::uint16_t port, const std::string& where);
+    ~SshSession();
+    SshSession(const SshSession&) = delete;
+    SshSession& operator=(const SshSession&) = delete;
+
+    // Version exchange and key exchange.
+    void Handshake(const Deadline& deadline);
+    HostKeyFacts PresentedHostKey() const;
+    // Opens a session channel and starts the "sftp" subsystem on it.
+    ssh_channel_struct* OpenSftpChannel(const Deadline& deadline);
+
+    // Each blocking libssh call waits at most this long for the server.
+    void SetTimeout(std::chrono::milliseconds limit);
+    // Sets the timeout to what is left of `deadline`; throws the time-out when nothing is.
+    void LimitTo(const Deadline& deadline);
+
+    // Throws Error for a failed libssh call: the time-out when the deadline passed, else libssh's
+    // own words after `what`.
+    [[noreturn]] void Fail(const std::string& what, const Deadline& deadline) const;
+    [[noreturn]] void ThrowTimeout(const Deadline& deadline) const;
+
+    ssh_session_struct* Get() const { return m_session; }
+    const std::string& Where() const { return m_where; }
+
+private:
+    ssh_session_struct* m_session = nullptr;
+    std::string m_where;
+};
+
+// "N 秒" for messages.
+std::string LimitText(std::chrono::milliseconds limit);
+
+} // namespace velmora
