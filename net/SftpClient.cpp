@@ -37,6 +37,12 @@ constexpr std::uint32_t kDirectory = 0040000;
 // One logged-in SSH connection with its SFTP channel.
 struct SftpClient::Session {
     Session(int fd, const HostPort& hp, const std::string& where) : ssh(fd, hp.host, hp.port, where) {}
+    ~Session()
+    {
+        // Closing the channel must not wait for a server that stalled or went away.
+        ssh.StopWaiting();
+        sftp.reset();
+    }
 
     SshSession ssh;
     std::unique_ptr<SftpChannel> sftp; // destroyed before the connection
@@ -101,6 +107,7 @@ std::optional<HostKeyFacts> SftpClient::PresentedHostKey() const
 
 void SftpClient::CloseLocked()
 {
+    SigPipeBlock sigpipe; // the goodbye may go to a server that has gone
     m_connected = false;
     {
         // The socket number is forgotten before libssh closes it, so a shutdown from another

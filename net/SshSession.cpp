@@ -91,6 +91,8 @@ SshSession::~SshSession()
     ssh_free(m_session); // also closes the socket
 }
 
+void SshSession::StopWaiting() { ssh_set_blocking(m_session, 0); }
+
 void SshSession::SetTimeout(std::chrono::milliseconds limit)
 {
     const long ms = std::max<long>(1, static_cast<long>(limit.count()));
@@ -116,7 +118,9 @@ void SshSession::ThrowTimeout(const Deadline& deadline) const
 
 void SshSession::Fail(const std::string& what, const Deadline& deadline) const
 {
-    if (deadline.Passed())
+    // libssh measures its own time-outs; a few milliseconds between its clock and ours must not
+    // turn a time-out into a vague error.
+    if (deadline.RemainingMs() <= 50)
         ThrowTimeout(deadline);
     std::string why = ssh_get_error(m_session);
     if (why.empty())

@@ -30,6 +30,8 @@ public:
     // Opens a session channel and starts the "sftp" subsystem on it.
     ssh_channel_struct* OpenSftpChannel(const Deadline& deadline);
 
+    // From now on no libssh call waits: for tearing down a connection whose server may be gone.
+    void StopWaiting();
     // Each blocking libssh call waits at most this long for the server.
     void SetTimeout(std::chrono::milliseconds limit);
     // Sets the timeout to what is left of `deadline`; throws the time-out when nothing is.

@@ -356,6 +356,20 @@ TEST(SftpClientAsyncSsh, WrongPasswordIsRefusedWithoutShowingIt)
     EXPECT_FALSE(client.Connected());
 }
 
+TEST(SftpClientAsyncSsh, AStaleAgentSocketFallsBackToThePassword)
+{
+    test::TempDir dir;
+    test::ScopedEnv staleAgent("SSH_AUTH_SOCK", dir / "agent-gone.sock");
+    test::AsyncSshServer server;
+    SftpClient client;
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetHostKey(server.HostKey().fingerprint);
+    client.SetPassword(server.Password());
+    client.Connect();
+    EXPECT_TRUE(client.Connected());
+}
+
 TEST(SftpClientAsyncSsh, ServerKilledInTheMiddleOfAFile)
 {
     ScopedUnset noAgent("SSH_AUTH_SOCK");
