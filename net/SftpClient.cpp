@@ -145,13 +145,12 @@ void SftpClient::Connect()
         const std::string where = HostPortText(hp.host, hp.port);
         const Deadline deadline(m_limits.connect);
         Fd fd = ConnectTcp(hp.host, hp.port, deadline, *m_waker);
-        const int raw = fd.Get();
         m_session = std::make_unique<Session>(fd.Release(), hp, where);
         {
             std::lock_guard state(m_stateMutex);
             if (m_abort)
                 throw Aborted();
-            m_socket = raw;
+            m_socket = m_session->ssh.Socket();
         }
         SshSession& ssh = m_session->ssh;
         ssh.Handshake(deadline);

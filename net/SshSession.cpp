@@ -5,6 +5,7 @@
 #include <libssh/libssh.h>
 #include <openssl/evp.h>
 
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -56,13 +57,16 @@ std::string LimitText(std::chrono::milliseconds limit)
 }
 
 SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, const std::string& where)
-    : m_where(where)
+    : m_fd(fd), m_where(where)
 {
     InitLibrary();
-    m_session = ssh_new();
+    const int forLibssh = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    m_session = forLibssh < 0 ? nullptr : ssh_new();
     if (m_session == nullptr) {
+        if (forLibssh >= 0)
+            ::close(forLibssh);
         ::close(fd);
-        throw Error("SSH の準備ができません (メモリ不足)");
+        throw Error("SSH の準備ができません");
     }
     const unsigned portValue = port;
     const int no = 0;
@@ -73,10 +77,11 @@ SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, cons
                     ssh_options_set(m_session, SSH_OPTIONS_PROCESS_CONFIG, &no) == 0 &&
                     ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == 0 &&
                     ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == 0;
-    socket_t socket = fd;
+    socket_t socket = forLibssh;
     if (!ok || ssh_options_set(m_session, SSH_OPTIONS_FD, &socket) != 0) {
         const std::string why = ssh_get_error(m_session);
         ssh_free(m_session);
+        ::close(forLibssh);
         ::close(fd);
         throw Error("SSH の設定ができません: " + why);
     }
@@ -86,9 +91,15 @@ SshSession::~SshSession()
 {
     // Never wait for a server that may have gone: the goodbye is sent if it fits at once.
     ssh_set_blocking(m_session, 0);
+    // libssh never closes a socket it was given, except on some failed connects, where it has
+    // forgotten the number; a disconnect forgets it too, so it is taken first.
+    const socket_t forLibssh = ssh_get_fd(m_session);
     if (ssh_is_connected(m_session))
         ssh_disconnect(m_session);
-    ssh_free(m_session); // also closes the socket
+    ssh_free(m_session);
+    if (forLibssh != SSH_INVALID_SOCKET)
+        ::close(forLibssh);
+    ::close(m_fd);
 }
 
 void SshSession::StopWaiting() { ssh_set_blocking(m_session, 0); }

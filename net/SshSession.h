@@ -20,6 +20,7 @@ class SshSession {
 public:
     // Takes over `fd`, a connected TCP socket. `where` names the server in messages.
     SshSession(int fd, const std::string& host, std::uint16_t port, const std::string& where);
+    // Closes the socket; the last thing a shutdown from another thread can reach.
     ~SshSession();
     SshSession(const SshSession&) = delete;
     SshSession& operator=(const SshSession&) = delete;
@@ -43,9 +44,13 @@ public:
     [[noreturn]] void ThrowTimeout(const Deadline& deadline) const;
 
     ssh_session_struct* Get() const { return m_session; }
+    // The socket, for shutdown(2) from another thread. libssh works on a duplicate of it that
+    // it may close on some errors, so this number stays ours until the session is destroyed.
+    int Socket() const { return m_fd; }
     const std::string& Where() const { return m_where; }
 
 private:
+    int m_fd = -1;
     ssh_session_struct* m_session = nullptr;
     std::string m_where;
 };

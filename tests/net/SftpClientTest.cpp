@@ -79,6 +79,14 @@ std::string ErrorOf(const std::function<void()>& f)
 
 bool FolderEmpty(const std::string& path) { return std::filesystem::is_empty(path); }
 
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 enum class Kind { OpenSshKeyFile, AsyncSshPassword };
 
 struct ServerCase {
@@ -171,6 +179,7 @@ TEST_P(SftpClientBothServers, StoreReplacesAFileAndASecondSessionWorks)
     const std::string path = m_local / "page.html";
     SftpClient client;
     m_server.Configure(client);
+    const std::size_t descriptors = OpenDescriptors();
     for (const std::string& content : {test::PatternBytes(300000, 5), std::string("short")}) {
         test::WriteFile(path, content);
         client.Connect();
@@ -179,6 +188,7 @@ TEST_P(SftpClientBothServers, StoreReplacesAFileAndASecondSessionWorks)
         client.Disconnect();
         EXPECT_EQ(test::ReadFile(m_server.Root() + "/page.html"), content);
     }
+    EXPECT_EQ(OpenDescriptors(), descriptors) << "every connection's socket closed";
 }
 
 TEST_P(SftpClientBothServers, FoldersRelativeToTheLoginFolderAndAMissingOne)
@@ -416,7 +426,9 @@ TEST(SftpClientTimeLimits, ASilentServerTimesOutWhileConnecting)
     client.SetLimits({std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)});
     client.SetHost(silent.Host());
     client.SetUser("nobody");
+    const std::size_t descriptors = OpenDescriptors();
     const std::string message = ErrorOf([&] { client.Connect(); });
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_THAT(message, HasSubstr(silent.Host()));
     EXPECT_THAT(message, HasSubstr("1 秒ありませんでした (時間切れ)"));
     EXPECT_FALSE(client.Connected());
@@ -479,7 +491,10 @@ TEST(SftpClientDisconnect, FromAnotherThreadEndsARunningPut)
     });
     stalled.get_future().wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the Put block on the server
+    const auto start = std::chrono::steady_clock::now();
     client.Disconnect();
+    RecordProperty("disconnect_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - start).count()));
     ASSERT_EQ(put.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     ::kill(server.Pid(), SIGCONT);
     EXPECT_THAT(put.get(), HasSubstr("切断"));
