@@ -272,6 +272,37 @@ TEST_F(SftpClientOpenSsh, UnknownHostKeyIsRefusedWithItsFacts)
     EXPECT_TRUE(client.Connected());
 }
 
+struct HostKeyCase {
+    const char* keygenType;
+    const char* type;
+};
+
+class SftpClientHostKeyTypes : public testing::TestWithParam<HostKeyCase> {};
+
+TEST_P(SftpClientHostKeyTypes, PresentedKeyIsWhatSshKeygenShows)
+{
+    ScopedUnset noAgent("SSH_AUTH_SOCK");
+    test::OpenSshServer server(false, GetParam().keygenType);
+    SftpClient client;
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetKeyFile(server.ClientKey().privateKey);
+    client.SetHostKey(server.HostKey().fingerprint);
+    client.Connect();
+    ASSERT_TRUE(client.PresentedHostKey());
+    EXPECT_EQ(client.PresentedHostKey()->type, GetParam().type);
+    EXPECT_EQ(client.PresentedHostKey()->type, server.HostKey().type); // the .pub file's first word
+    EXPECT_EQ(client.PresentedHostKey()->fingerprint, server.HostKey().fingerprint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SftpClientHostKeyTypes,
+                         testing::Values(HostKeyCase{"ed25519", "ssh-ed25519"},
+                                         HostKeyCase{"ecdsa", "ecdsa-sha2-nistp256"},
+                                         HostKeyCase{"rsa", "ssh-rsa"}),
+                         [](const testing::TestParamInfo<HostKeyCase>& info) {
+                             return std::string(info.param.keygenType);
+                         });
+
 TEST_F(SftpClientOpenSsh, ChangedHostKeyIsRefusedWithBothFingerprints)
 {
     test::OpenSshServer server;

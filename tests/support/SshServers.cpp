@@ -82,14 +82,14 @@ SshKey MakeSshKey(const std::string& path, const std::string& type, const std::s
     return key;
 }
 
-OpenSshServer::OpenSshServer(bool denyOpen)
+OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
 {
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
     // sshd insists on its privilege separation folder, which the package makes only at boot.
     std::filesystem::create_directories("/run/sshd");
     m_user = CurrentUser();
-    m_hostKey = MakeSshKey(m_dir / "host_key");
+    m_hostKey = MakeSshKey(m_dir / "host_key", hostKeyType);
     m_clientKey = MakeSshKey(m_dir / "client_key");
     m_passphraseKey = MakeSshKey(m_dir / "passphrase_key", "ed25519", Passphrase());
     WriteFile(m_dir / "authorized_keys", ReadFile(m_clientKey.publicKey) + ReadFile(m_passphraseKey.publicKey));

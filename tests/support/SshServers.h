@@ -20,10 +20,11 @@ SshKey MakeSshKey(const std::string& path, const std::string& type = "ed25519", 
 // OpenSSH's sshd on a loopback port with its own configuration and host key, made for one test:
 // SFTP only (internal-sftp, starting in Root()), key authentication for the user running the
 // tests, two keys authorised (one plain, one protected by Passphrase()). With `denyOpen` the SFTP
-// server refuses to open any file ("permission denied").
+// server refuses to open any file ("permission denied"). Its one host key is of `hostKeyType`
+// (as ssh-keygen -t takes it).
 class OpenSshServer {
 public:
-    explicit OpenSshServer(bool denyOpen = false);
+    explicit OpenSshServer(bool denyOpen = false, const std::string& hostKeyType = "ed25519");
 
     std::string Host() const { return m_host; } // "127.0.0.1:port"
     int Port() const { return m_port; }
