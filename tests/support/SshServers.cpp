@@ -87,7 +87,8 @@ OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
     // sshd insists on its privilege separation folder, which the package makes only at boot.
-    std::filesystem::create_directories("/run/sshd");
+    std::error_code ec; // without it sshd says why it cannot start
+    std::filesystem::create_directories("/run/sshd", ec);
     m_user = CurrentUser();
     m_hostKey = MakeSshKey(m_dir / "host_key", hostKeyType);
     m_clientKey = MakeSshKey(m_dir / "client_key");

@@ -8,6 +8,10 @@
 
 namespace velmora::test {
 
+// Named so that the scan of the test logs for leaked passwords knows them.
+inline constexpr const char* kAsyncSshPassword = "s3cret pass";
+inline constexpr const char* kKeyPassphrasePassword = "open sesame 鍵";
+
 // An SSH key pair made by ssh-keygen, with its fingerprint as `ssh-keygen -l` prints it.
 struct SshKey {
     std::string privateKey; // path
@@ -33,7 +37,7 @@ public:
     const SshKey& HostKey() const { return m_hostKey; }
     const SshKey& ClientKey() const { return m_clientKey; }
     const SshKey& PassphraseKey() const { return m_passphraseKey; }
-    static std::string Passphrase() { return "open sesame 鍵"; }
+    static std::string Passphrase() { return kKeyPassphrasePassword; }
 
 private:
     TempDir m_dir;
@@ -54,7 +58,7 @@ public:
 
     std::string Host() const { return m_host; }
     std::string User() const { return "uploader"; }
-    std::string Password() const { return "s3cret pass"; }
+    std::string Password() const { return kAsyncSshPassword; }
     std::string Root() const { return m_root; }
     const SshKey& HostKey() const { return m_hostKey; }
     pid_t Pid() const { return m_process->Pid(); }
