@@ -77,6 +77,7 @@ SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, cons
                     ssh_options_set(m_session, SSH_OPTIONS_PROCESS_CONFIG, &no) == 0 &&
                     ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == 0 &&
                     ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == 0;
+    m_libsshFd = forLibssh;
     socket_t socket = forLibssh;
     if (!ok || ssh_options_set(m_session, SSH_OPTIONS_FD, &socket) != 0) {
         const std::string why = ssh_get_error(m_session);
@@ -92,8 +93,9 @@ SshSession::~SshSession()
     // Never wait for a server that may have gone: the goodbye is sent if it fits at once.
     ssh_set_blocking(m_session, 0);
     // libssh never closes a socket it was given, except on some failed connects, where it has
-    // forgotten the number; a disconnect forgets it too, so it is taken first.
-    const socket_t forLibssh = ssh_get_fd(m_session);
+    // forgotten the number; a disconnect forgets it too, so it is taken first. Before a
+    // connect, libssh has not taken it yet.
+    const socket_t forLibssh = m_handedOver ? ssh_get_fd(m_session) : m_libsshFd;
     if (ssh_is_connected(m_session))
         ssh_disconnect(m_session);
     ssh_free(m_session);
@@ -142,6 +144,7 @@ void SshSession::Fail(const std::string& what, const Deadline& deadline) const
 void SshSession::Handshake(const Deadline& deadline)
 {
     LimitTo(deadline);
+    m_handedOver = true;
     if (ssh_connect(m_session) != SSH_OK)
         Fail("SSH 接続に失敗しました", deadline);
 }
