@@ -8,10 +8,11 @@ namespace velmora {
 
 class SshSession;
 
+// Refers to the caller's strings, so no copy of the password is left behind.
 struct SshCredentials {
-    std::string user;
-    std::string password; // also the passphrase of the key file
-    std::string keyFile;  // a private key file; empty for none
+    const std::string& user;
+    const std::string& password; // also the passphrase of the key file
+    const std::string& keyFile;  // a private key file; empty for none
 };
 
 // Logs in, trying in this order: the keys of a running ssh-agent (SSH_AUTH_SOCK), the key file,
