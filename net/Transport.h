@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace velmora {
+
+// What an upload needs from a connection to the user's server, whatever the protocol: log in,
+// go to the upload folder, store files, hang up. The protocol's own settings (TLS and passive
+// mode for FTP; key file and host key for SFTP) are made on the concrete client before the
+// upload starts.
+//
+// Operations run on one thread at a time and throw Error with a message that names the cause.
+// Disconnect and Connected may be called from any thread.
+class Transport {
+public:
+    // bytes of this file sent so far, and the file's size
+    using Progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+
+    virtual ~Transport() = default;
+
+    // Values used by the next Connect. The host takes "host", "host:port", "[v6]:port" or a bare
+    // IPv6 literal; without a port the protocol's own is used.
+    virtual void SetHost(const std::string& host) = 0;
+    virtual void SetUser(const std::string& user) = 0;
+    virtual void SetPassword(const std::string& password) = 0;
+
+    // Connects and logs in. On failure the client is left disconnected.
+    virtual void Connect() = 0;
+    // Makes `dir`, exactly as the account stores it (empty: the login folder), the folder that
+    // Put stores into. A folder the server does not have fails.
+    virtual void ChangeDir(const std::string& dir) = 0;
+    // Stores the local file under `remoteName` (its own name when empty) in that folder,
+    // replacing a file of that name.
+    virtual void Put(const std::string& localPath, const std::string& remoteName = {},
+                     const Progress& progress = {}) = 0;
+    // Hangs up; nothing when not connected. From another thread it first ends the running
+    // operation at once (which then fails). From inside an operation (a progress callback) it
+    // only ends that operation, which then closes the connection.
+    virtual void Disconnect() = 0;
+
+    virtual bool Connected() const = 0;
+};
+
+} // namespace velmora
