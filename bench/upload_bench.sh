@@ -4,7 +4,7 @@
 # mput. Runs alternate between the peers; every run's stored files are counted and compared;
 # wall time and peak RSS come from /usr/bin/time. Prints a Markdown table.
 #
-#   bench/ftp_bench.sh            (RUNS=3 BIG_MIB=1024 SMALL_COUNT=1000 by default)
+#   bench/upload_bench.sh            (RUNS=3 BIG_MIB=1024 SMALL_COUNT=1000 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
