@@ -3,7 +3,7 @@
 // exception leaves the scope.
 #include "accounts/AccountStore.h"
 #include "app/core/UploadState.h"
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 
 #include <gtest/gtest.h>
 
