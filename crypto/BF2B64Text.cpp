@@ -2,7 +2,7 @@
 
 #include "crypto/BlowFish.h"
 #include "crypto/CryptUtils.h"
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 #include "platform/Error.h"
 
 #include <algorithm>

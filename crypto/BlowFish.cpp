@@ -1,6 +1,6 @@
 #include "crypto/BlowFish.h"
 
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 #include "platform/Error.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "crypto/CryptUtils.h"
 
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 #include "platform/Error.h"
 
 #include <algorithm>

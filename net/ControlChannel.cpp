@@ -1,6 +1,6 @@
 #include "net/ControlChannel.h"
 
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 #include "platform/Error.h"
 
 #include <sys/socket.h>

@@ -28,7 +28,6 @@ public:
     }
     // True when bytes past the last reply are already here (before TLS starts, an attack).
     bool HasUnreadInput();
-    Stream& GetStream() { return m_stream; }
 
 private:
     Stream& m_stream;

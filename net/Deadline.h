@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 namespace velmora {
 
@@ -27,5 +28,14 @@ private:
     std::chrono::milliseconds m_limit;
     Clock::time_point m_at;
 };
+
+// A time limit as messages give it: "60 秒", or "1500 ミリ秒" when it is no whole number of seconds.
+inline std::string LimitText(std::chrono::milliseconds limit)
+{
+    const auto ms = limit.count();
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " 秒";
+    return std::to_string(ms) + " ミリ秒";
+}
 
 } // namespace velmora

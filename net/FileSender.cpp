@@ -4,32 +4,52 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
-#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 512 * 1024;
-constexpr std::size_t kSendfileChunk = 4 * 1024 * 1024;
+// Large enough that a write fills many TLS records and keeps a loopback peer busy, small enough
+// to cost nothing beside the program.
+constexpr std::size_t kBufferSize = 128 * 1024;
 
-[[noreturn]] void ThrowReadError(const std::string& path, int error)
+} // namespace
+
+LocalFile::LocalFile(const std::string& path)
+    : m_path(path), m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
 {
-    throw Error(path + " を読めません: " + std::strerror(error));
+    if (!m_fd.Valid())
+        throw Error(path + " を開けません: " + std::strerror(errno));
+    struct stat st{};
+    if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(path + " は通常のファイルではありません");
+    m_size = static_cast<std::uint64_t>(st.st_size);
 }
 
-std::uint64_t SendByCopy(int fileFd, const std::string& path, Stream& data, Deadline& deadline,
-                         const std::function<void(std::uint64_t)>& progress, std::uint64_t sent)
+bool LocalFile::ShorterThan(std::uint64_t bytes) const
 {
+    struct stat st{};
+    return ::fstat(m_fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) < bytes;
+}
+
+std::uint64_t SendFile(const LocalFile& file, Stream& data, Deadline& deadline,
+                       const std::function<void(std::uint64_t)>& progress)
+{
+    // Read and sent, also on plain connections: sendfile hands the server the file's own pages,
+    // so the server, usually the slower side, copies them cold from memory while this side
+    // sleeps on a full socket; measured on loopback, that made the whole upload slower.
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+    std::uint64_t sent = 0;
     while (true) {
-        const ssize_t n = ::read(fileFd, buffer.get(), kBufferSize);
+        const ssize_t n = ::read(file.Handle(), buffer.get(), kBufferSize);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowReadError(path, errno);
+            throw Error(file.Path() + " を読めません: " + std::strerror(errno));
         }
         if (n == 0)
             return sent;
@@ -39,42 +59,6 @@ std::uint64_t SendByCopy(int fileFd, const std::string& path, Stream& data, Dead
         sent += static_cast<std::uint64_t>(n);
         if (progress)
             progress(sent);
-    }
-}
-
-} // namespace
-
-std::uint64_t SendFile(int fileFd, const std::string& path, Stream& data, Deadline& deadline,
-                       const std::function<void(std::uint64_t)>& progress)
-{
-    if (data.Secure())
-        return SendByCopy(fileFd, path, data, deadline, progress, 0);
-    std::uint64_t sent = 0;
-    while (true) {
-        if (data.GetWaker().Fired())
-            throw Aborted();
-        const ssize_t n = ::sendfile(data.Handle(), fileFd, nullptr, kSendfileChunk);
-        if (n > 0) {
-            sent += static_cast<std::uint64_t>(n);
-            deadline.Extend();
-            if (progress)
-                progress(sent);
-            continue;
-        }
-        if (n == 0)
-            return sent;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN) {
-            if (!WaitReady(data.Handle(), WaitFor::Write, deadline, /*waker*/ data.GetWaker()))
-                data.ThrowTimeout(false, deadline);
-            continue;
-        }
-        if (errno == EINVAL || errno == ENOSYS) // a file that sendfile cannot read from
-            return SendByCopy(fileFd, path, data, deadline, progress, sent);
-        if (errno == EIO)
-            ThrowReadError(path, errno);
-        throw Error(data.Name() + ": 接続が切れました: " + std::strerror(errno));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "net/Deadline.h"
 #include "net/Stream.h"
+#include "platform/Fd.h"
 
 #include <cstdint>
 #include <functional>
@@ -9,10 +10,28 @@
 
 namespace velmora {
 
-// Sends the open file `fileFd` from its start to its end over the data connection: sendfile on a
-// plain connection (no copy through user space), large reads and TLS records otherwise.
-// `progress` gets the bytes sent so far. Local read failures name `path`.
-std::uint64_t SendFile(int fileFd, const std::string& path, Stream& data, Deadline& deadline,
+// A local file opened to be sent: read-only, so other programs may still read and write it.
+class LocalFile {
+public:
+    // Throws Error naming the path when it cannot be opened or is no regular file.
+    explicit LocalFile(const std::string& path);
+
+    int Handle() const { return m_fd.Get(); }
+    const std::string& Path() const { return m_path; }
+    // The size when it was opened.
+    std::uint64_t Size() const { return m_size; }
+    // True when the file now holds fewer than `bytes` bytes (it was cut while it was sent).
+    bool ShorterThan(std::uint64_t bytes) const;
+
+private:
+    std::string m_path;
+    Fd m_fd;
+    std::uint64_t m_size = 0;
+};
+
+// Sends the file from its start to its end over the data connection, as it reads it. `progress`
+// gets the bytes sent so far. Local read failures name the file's path.
+std::uint64_t SendFile(const LocalFile& file, Stream& data, Deadline& deadline,
                        const std::function<void(std::uint64_t)>& progress);
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 
 namespace velmora {
 
+class LocalFile;
 class Waker;
 
 // An FTP client for publishing files: plain FTP or FTP with explicit TLS, passive or active
@@ -64,9 +65,33 @@ public:
 
 private:
     struct Session;
+    struct DataChannel;
     class OperationGuard;
 
     void CloseLocked();
+    Session& ConnectedSession();
+    // Runs one operation's conversation; a failure other than a refusal (after which the session
+    // is still sound) closes the connection.
+    enum class OnRefusal { KeepSession, Close };
+    template <typename Conversation>
+    void Converse(OnRefusal onRefusal, const char* abortedMessage, Conversation&& conversation);
+
+    // The steps of Connect, in their order.
+    void ReadGreeting(const std::string& where);
+    void SecureControl(const std::string& host, const std::string& where);
+    void LogIn();
+    void ProtectData();
+    void AskFeatures();
+    void UseBinaryType();
+
+    // The steps of Put, in their order.
+    void OpenDataChannel(DataChannel& channel);
+    void EnterPassive(DataChannel& channel);
+    void OfferActive(DataChannel& channel);
+    void Store(const std::string& name, const std::string& wireName);
+    void AcceptDataConnection(DataChannel& channel, const std::string& name);
+    std::uint64_t SendAndClose(DataChannel& channel, const LocalFile& file, const Progress& progress);
+    void ReadTransferReply(const std::string& name);
 
     std::string m_host;
     std::string m_user;

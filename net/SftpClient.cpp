@@ -1,6 +1,6 @@
 #include "net/SftpClient.h"
 
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 #include "net/HostPort.h"
 #include "net/SftpChannel.h"
 #include "net/SftpUpload.h"

@@ -14,29 +14,6 @@
 
 namespace velmora {
 
-Fd& Fd::operator=(Fd&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_fd = other.Release();
-    }
-    return *this;
-}
-
-int Fd::Release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void Fd::Close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
-
 Waker::Waker() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     if (!m_fd.Valid())
@@ -102,10 +79,17 @@ bool Waker::Fired() const
 
 bool WaitReady(int fd, WaitFor what, const Deadline& deadline, const Waker& waker)
 {
+    return WaitEither(fd, what, -1, deadline, waker) != Ready::TimedOut;
+}
+
+Ready WaitEither(int fd, WaitFor what, int other, const Deadline& deadline, const Waker& waker)
+{
     while (true) {
-        pollfd fds[2] = {{fd, static_cast<short>(what == WaitFor::Read ? POLLIN : POLLOUT), 0},
-                         {waker.Handle(), POLLIN, 0}};
-        const int n = ::poll(fds, 2, deadline.RemainingMs());
+        // poll skips entries with a negative descriptor: `other` may be left out.
+        pollfd fds[3] = {{fd, static_cast<short>(what == WaitFor::Read ? POLLIN : POLLOUT), 0},
+                         {waker.Handle(), POLLIN, 0},
+                         {other, POLLIN, 0}};
+        const int n = ::poll(fds, 3, deadline.RemainingMs());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -113,10 +97,13 @@ bool WaitReady(int fd, WaitFor what, const Deadline& deadline, const Waker& wake
         }
         if (fds[1].revents)
             throw Aborted();
-        if (n > 0)
-            return true; // ready, or an error/hang-up that the next call will report
+        // Ready, or an error/hang-up that the next call on that descriptor will report.
+        if (fds[0].revents)
+            return Ready::First;
+        if (fds[2].revents)
+            return Ready::Second;
         if (deadline.Passed())
-            return false;
+            return Ready::TimedOut;
     }
 }
 
@@ -128,6 +115,25 @@ Fd NewStreamSocket(int family)
     const int one = 1;
     ::setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
+}
+
+Fd ListenOn(const SockAddr& address)
+{
+    Fd fd = NewStreamSocket(address.Family());
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0 ||
+        ::listen(fd.Get(), 1) != 0)
+        throw Error(std::string("データ接続を待ち受けられません: ") + std::strerror(errno));
+    return fd;
+}
+
+std::optional<Fd> AcceptWaiting(int listener)
+{
+    Fd conn(::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (conn.Valid())
+        return conn;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+        return std::nullopt;
+    throw Error(std::string("データ接続を受け付けられません: ") + std::strerror(errno));
 }
 
 SockAddr LocalAddress(int fd)

@@ -1,32 +1,13 @@
 #pragma once
 
 #include "net/Deadline.h"
+#include "platform/Fd.h"
 
-#include <atomic>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 
 namespace velmora {
-
-// An owned file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    Fd(Fd&& other) noexcept : m_fd(other.Release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Close(); }
-
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-    int Release();
-    void Close();
-
-private:
-    int m_fd = -1;
-};
 
 // Wakes every wait of one client from another thread (an eventfd in each poll set), so a
 // disconnect ends a blocked operation at once.
@@ -64,11 +45,23 @@ struct SockAddr {
 enum class WaitFor { Read, Write };
 
 // Waits until `fd` is ready or the deadline passes (returns false), or the waker fires (throws
-// Aborted). The single place where this client blocks on a socket.
+// Aborted).
 bool WaitReady(int fd, WaitFor what, const Deadline& deadline, const Waker& waker);
+
+enum class Ready { First, Second, TimedOut };
+// Waits until `fd` is ready (First) or `other` has something to read (Second), as WaitReady;
+// First wins when both are. The single place where this client blocks on sockets.
+Ready WaitEither(int fd, WaitFor what, int other, const Deadline& deadline, const Waker& waker);
 
 // A non-blocking TCP socket of the address's family, CLOEXEC, with Nagle's delay off.
 Fd NewStreamSocket(int family);
+
+// A socket of the address's family bound to it (port 0: any free port) and listening for one
+// connection.
+Fd ListenOn(const SockAddr& address);
+// A connection waiting on `listener`, taken without waiting; nothing when none is there (or it
+// went again before it was taken).
+std::optional<Fd> AcceptWaiting(int listener);
 
 SockAddr LocalAddress(int fd);
 SockAddr PeerAddress(int fd);

@@ -21,14 +21,6 @@ bool IsAddressLiteral(const std::string& host)
     return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
-std::string Seconds(const Deadline& deadline)
-{
-    const auto ms = deadline.Limit().count();
-    if (ms % 1000 == 0)
-        return std::to_string(ms / 1000) + " 秒";
-    return std::to_string(ms) + " ミリ秒";
-}
-
 } // namespace
 
 Stream::Stream(Fd fd, const Waker& waker, std::string name)
@@ -45,8 +37,8 @@ Stream::~Stream()
 void Stream::ThrowTimeout(bool reading, const Deadline& deadline) const
 {
     if (reading)
-        throw Error(m_name + ": サーバーからの応答が " + Seconds(deadline) + "ありませんでした (時間切れ)");
-    throw Error(m_name + ": 送信が " + Seconds(deadline) + "進みませんでした (時間切れ)");
+        throw Error(m_name + ": サーバーからの応答が " + LimitText(deadline.Limit()) + "ありませんでした (時間切れ)");
+    throw Error(m_name + ": 送信が " + LimitText(deadline.Limit()) + "進みませんでした (時間切れ)");
 }
 
 bool Stream::WaitForTls(int ret, Deadline& deadline, bool reading)
@@ -155,7 +147,6 @@ void Stream::WriteNoWait(const std::string& data)
 
 void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SESSION* session, Deadline& deadline)
 {
-    m_host = host;
     m_ssl = SSL_new(context.Get());
     if (!m_ssl)
         throw Error(m_name + ": TLS を用意できません: " + TlsErrorReason());
@@ -180,7 +171,7 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SE
             const bool ready = WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write,
                                          deadline, m_waker);
             if (!ready)
-                throw Error(m_name + ": TLS の開始が " + Seconds(deadline) + "で終わりませんでした (時間切れ)");
+                throw Error(m_name + ": TLS の開始が " + LimitText(deadline.Limit()) + "で終わりませんでした (時間切れ)");
             continue;
         }
         std::string reason;
@@ -196,8 +187,6 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SE
 }
 
 SessionPtr Stream::Session() const { return SessionPtr(m_ssl ? SSL_get1_session(m_ssl) : nullptr); }
-
-bool Stream::SessionReused() const { return m_ssl && SSL_session_reused(m_ssl) == 1; }
 
 void Stream::CloseTls(Deadline& deadline)
 {

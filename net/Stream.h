@@ -39,13 +39,11 @@ public:
     void StartTls(const TlsContext& context, const std::string& host, SSL_SESSION* session, Deadline& deadline);
     // The session to resume on data connections (the newest one, with its ticket).
     SessionPtr Session() const;
-    bool SessionReused() const;
     // Sends close_notify, then waits for the peer's close_notify or its close.
     void CloseTls(Deadline& deadline);
 
-    [[noreturn]] void ThrowTimeout(bool reading, const Deadline& deadline) const;
-
 private:
+    [[noreturn]] void ThrowTimeout(bool reading, const Deadline& deadline) const;
     // After an SSL call failed with `ret`: waits as OpenSSL asks (true), reports the end of the
     // stream (false), or throws.
     bool WaitForTls(int ret, Deadline& deadline, bool reading);
@@ -53,7 +51,6 @@ private:
     Fd m_fd;
     const Waker& m_waker;
     std::string m_name;
-    std::string m_host;
     SSL* m_ssl = nullptr;
 };
 

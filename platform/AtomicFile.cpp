@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/Fd.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,28 +12,6 @@
 
 namespace velmora {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
@@ -89,14 +69,14 @@ std::string ReadWholeFile(const std::string& path, std::error_code& ec)
 {
     ec.clear();
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (!fd.Valid()) {
         ec = LastError();
         return {};
     }
     std::string bytes;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n == 0)
             break;
         if (n < 0) {
@@ -132,18 +112,18 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::e
 
     std::string tempPath;
     Fd fd(CreateTemporary(folder, base, tempPath, ownerOnly ? 0600 : 0666));
-    if (fd.get() < 0) {
+    if (!fd.Valid()) {
         ec = LastError();
         return false;
     }
-    bool ok = WriteAll(fd.get(), bytes);
+    bool ok = WriteAll(fd.Get(), bytes);
     if (ok && exists) {
-        (void)!::fchown(fd.get(), old.st_uid, old.st_gid); // best effort: only root may give files away
-        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
+        (void)!::fchown(fd.Get(), old.st_uid, old.st_gid); // best effort: only root may give files away
+        ok = ::fchmod(fd.Get(), old.st_mode & 07777) == 0;
     }
-    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ok && ::fsync(fd.Get()) == 0;
     if (ok)
-        ok = ::close(fd.release()) == 0;
+        ok = ::close(fd.Release()) == 0;
     ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
     if (!ok) {
         ec = LastError();
@@ -152,8 +132,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::e
     }
     // The rename itself reaches the disk with the folder.
     Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    if (dir.Valid())
+        ::fsync(dir.Get());
     return true;
 }
 

@@ -30,6 +30,9 @@ bool IsFolder(const std::string& path);
 // hidden, except ".ini" (in any case) itself: that is the account with the empty name.
 bool IsHiddenOrSystem(const std::string& folder, std::string_view name);
 
+// The part of a path after its last "/" (the whole path when it has none).
+std::string OwnName(const std::string& path);
+
 // Deletes a file; true on success.
 bool RemoveFile(const std::string& path);
 

@@ -90,6 +90,12 @@ bool IsHiddenOrSystem(const std::string& /*folder*/, std::string_view name)
     return !name.empty() && name.front() == '.' && !EqualsNoCase(name, ".ini");
 }
 
+std::string OwnName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 } // namespace velmora

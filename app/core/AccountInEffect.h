@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 
 #include <mutex>
 #include <string>

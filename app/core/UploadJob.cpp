@@ -4,6 +4,7 @@
 #include "app/core/LoginCheck.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -28,12 +29,6 @@ std::uint64_t SizeOf(const std::string& path)
 } // namespace
 
 UploadJob::UploadJob(FtpClient& client, const AccountInEffect& account) : m_client(client), m_account(account) {}
-
-std::string UploadJob::OwnName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progress& progress,
                             const ConnectedChanged& connectedChanged)

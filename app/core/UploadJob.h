@@ -32,9 +32,6 @@ public:
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
 
-    // The part of a path after its last separator.
-    static std::string OwnName(const std::string& path);
-
 private:
     FtpClient& m_client;
     const AccountInEffect& m_account;

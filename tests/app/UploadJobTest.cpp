@@ -40,13 +40,6 @@ protected:
     FtpClient m_client;
 };
 
-TEST_F(UploadJobTest, OwnNameIsThePartAfterTheLastSlash)
-{
-    EXPECT_EQ(UploadJob::OwnName("/home/u/写真 1.png"), "写真 1.png");
-    EXPECT_EQ(UploadJob::OwnName("relative/a\\b.txt"), "a\\b.txt");
-    EXPECT_EQ(UploadJob::OwnName("plain.txt"), "plain.txt");
-}
-
 TEST_F(UploadJobTest, SecureDropsThenAPlainDropToAnotherAccount)
 {
     test::TestCa ca;

@@ -170,6 +170,54 @@ TEST_F(FtpClientFake, ActiveModeTakesDataConnectionsOnlyFromTheServer)
     EXPECT_EQ(strangerGot, "");
 }
 
+// A server that cannot reach our data port says so on the control connection: the wait for the
+// data connection ends with its words at once, not at the time limit, and the session goes on.
+TEST_F(FtpClientFake, ActiveModeRefusalOnTheControlConnectionEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        std::string replies; // what follows STOR instead of a data connection
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"after 150", "150 Ok to send data.\r\n", "425 Failed to establish connection."},
+        {"with 150 in one piece", "150 Ok to send data.\r\n425 Failed to establish connection.\r\n",
+         "425 Failed to establish connection."},
+        {"without 150", "", "550 Permission denied."},
+    };
+    for (const Case& c : cases) {
+        FakeFtpServer server;
+        int stors = 0;
+        server.On("STOR", [&](FakeSession& s, const std::string& arg) {
+            if (stors++ == 0) {
+                s.Send(c.replies);
+                if (c.replies.find(c.expected) == std::string::npos) {
+                    std::this_thread::sleep_for(200ms); // the client is waiting by now
+                    s.Reply(c.expected);
+                }
+                return;
+            }
+            s.Reply("150 Ok to send data.");
+            server.Keep(arg, s.ReceiveData());
+            s.Reply("226 Transfer complete.");
+        });
+        server.Start();
+        FtpClient client;
+        Configure(client, server);
+        client.SetPassive(false);
+        const auto limit = 30s;
+        client.SetLimits({5000ms, limit});
+        client.Connect();
+        const auto start = std::chrono::steady_clock::now();
+        ExpectError([&] { client.Put(File("a.txt", "data")); }, c.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, limit / 2) << c.name;
+        EXPECT_TRUE(client.Connected()) << c.name;
+        client.Put(File("b.txt", "next")); // the session is still in step
+        client.Disconnect();
+        EXPECT_EQ(server.Stored().at("b.txt"), "next") << c.name;
+    }
+}
+
 TEST_F(FtpClientFake, PassiveAddressInTheReplyIsIgnored)
 {
     FakeFtpServer server;

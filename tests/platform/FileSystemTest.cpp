@@ -52,6 +52,14 @@ TEST(FileSystem, FoldersAndPlainFiles)
     EXPECT_EQ(ListFolder(dir / "none"), std::nullopt);
 }
 
+TEST(FileSystem, OwnNameIsThePartAfterTheLastSlash)
+{
+    EXPECT_EQ(OwnName("/home/u/写真 1.png"), "写真 1.png");
+    EXPECT_EQ(OwnName("relative/a\\b.txt"), "a\\b.txt"); // a backslash is part of a POSIX name
+    EXPECT_EQ(OwnName("plain.txt"), "plain.txt");
+    EXPECT_EQ(OwnName("folder/"), "");
+}
+
 TEST(FileSystem, NamesSortWithoutCase)
 {
     std::vector<std::string> names = {"c.INI", "b.ini", "A.ini", "a.ini", "_x.ini", "Z.ini", "日本.ini", "1.ini"};

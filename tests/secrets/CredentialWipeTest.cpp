@@ -4,7 +4,7 @@
 // password in the object, in a reused buffer or in a freed one.
 #include "accounts/AccountStore.h"
 #include "app/core/AccountInEffect.h"
-#include "crypto/Wipe.h"
+#include "platform/Wipe.h"
 
 #include <gtest/gtest.h>
 

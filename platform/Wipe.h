@@ -1,26 +1,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 namespace velmora {
 
-// Overwrites key material and plain text with zeros in a way the compiler may not drop.
-inline void SecureWipe(void* data, std::size_t size)
-{
-    if (size == 0)
-        return;
-#if defined(__GNUC__)
-    std::memset(data, 0, size);
-    // The barrier makes the zeros observable, so the memset is not removed as a dead store.
-    __asm__ __volatile__("" : : "r"(data) : "memory");
-#else
-    auto* p = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        p[i] = 0;
-#endif
-}
+// Overwrites key material and plain text with zeros in a way the compiler may not drop as a
+// dead store.
+void SecureWipe(void* data, std::size_t size);
 
 // Wipes every byte a string owns, up to its capacity, and empties it: a shorter value stored
 // over a longer one leaves the longer one's tail in the buffer, and the short-string buffer

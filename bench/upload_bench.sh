@@ -1,23 +1,35 @@
 #!/usr/bin/env bash
 # Benchmarks `velmora upload` on loopback against vsftpd, plain and explicit TLS (session reuse
-# required): one large file against curl -T, and many small files in one upload against lftp
-# mput. Runs alternate between the peers; every run's stored files are counted and compared;
-# wall time and peak RSS come from /usr/bin/time. Prints a Markdown table.
+# required): one large file against curl -T (plain and TLS), one mid-sized file against curl -T
+# (plain), and many small files in one upload against lftp mput; and the start-up of
+# `velmora --version` against `curl --version`. Runs alternate between the peers; every run's
+# stored files are counted and compared; wall time and peak RSS come from /usr/bin/time. Prints
+# a Markdown table.
 #
-#   bench/ftp_bench.sh            (RUNS=3 BIG_MIB=1024 SMALL_COUNT=1000 by default)
+#   bench/upload_bench.sh     (RUNS=3 BIG_MIB=1024 MID_MIB=512 SMALL_COUNT=1000 by default;
+#                              WORKLOADS="big mid small version" picks rows; BENCH_TMP=/dev/shm
+#                              keeps files in memory; VELMORA=path measures a given executable)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
 BIG_MIB=${BIG_MIB:-1024}
+MID_MIB=${MID_MIB:-512}
 SMALL_COUNT=${SMALL_COUNT:-1000}
 SMALL_BYTES=4096
+VERSION_RUNS=${VERSION_RUNS:-20}
+WORKLOADS=${WORKLOADS:-big mid small version}
+wants() { [[ " $WORKLOADS " == *" $1 "* ]]; }
 
 ./scripts/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target velmora >/dev/null
-VELMORA="$PWD/build/default/app/velmora"
+# VELMORA=/path/to/velmora measures that executable as it is (e.g. an older build) instead.
+if [[ -z ${VELMORA:-} ]]; then
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target velmora >/dev/null
+  VELMORA="$PWD/build/default/app/velmora"
+fi
 
-work="$(mktemp -d /tmp/velmora-bench-XXXXXX)"
+# BENCH_TMP=/dev/shm keeps the files and the server's copies in memory.
+work="$(mktemp -d "${BENCH_TMP:-/tmp}/velmora-bench-XXXXXX")"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -100,9 +112,12 @@ echo bench@example.com | "$VELMORA" account set tls --host "localhost:$PORT_tls"
   --password-stdin --dir . --url https://bench/ --passive --secure >/dev/null
 
 echo "Making the test files..." >&2
-head -c "$((BIG_MIB * 1024 * 1024))" /dev/urandom >"$work/big.bin"
-mkdir -p "$work/small"
-for i in $(seq -w 1 "$SMALL_COUNT"); do head -c "$SMALL_BYTES" /dev/urandom >"$work/small/f$i.bin"; done
+if wants big; then head -c "$((BIG_MIB * 1024 * 1024))" /dev/urandom >"$work/big.bin"; fi
+if wants mid; then head -c "$((MID_MIB * 1024 * 1024))" /dev/urandom >"$work/mid.bin"; fi
+if wants small; then
+  mkdir -p "$work/small"
+  for i in $(seq -w 1 "$SMALL_COUNT"); do head -c "$SMALL_BYTES" /dev/urandom >"$work/small/f$i.bin"; done
+fi
 
 # measure LABEL COMMAND...: runs it under /usr/bin/time; appends "label seconds rss_kib" to results
 measure() {
@@ -115,9 +130,9 @@ measure() {
   echo "$label $(cat "$work/time.txt")" >>"$work/results.txt"
 }
 
-# stored ROOT: files of the expected size; and whether the big file is intact
+# stored ROOT: files of the expected size; and whether a large file is intact
 count_small() { find "$1" -maxdepth 1 -name 'f*.bin' -size "${SMALL_BYTES}c" | wc -l; }
-big_ok() { cmp -s "$work/big.bin" "$1/big.bin" && echo 1 || echo 0; }
+file_ok() { cmp -s "$work/$2" "$1/$2" && echo 1 || echo 0; }
 
 : >"$work/results.txt"
 : >"$work/counts.txt"
@@ -136,29 +151,52 @@ for run in $(seq "$RUNS"); do
     order=(peer velmora)
     ((run % 2 == 0)) && order=(velmora peer)
     for who in "${order[@]}"; do
-      rm -f "$root"/*
-      if [[ $who == peer ]]; then
-        measure "big-$mode-curl" curl -sS "${curl_tls[@]}" --user anonymous:bench@example.com \
-          -T "$work/big.bin" "ftp://$host:$port/"
-      else
-        measure "big-$mode-velmora" "$VELMORA" upload --account "$mode" "$work/big.bin"
+      # One large file: 1 GiB plain and TLS; the mid-sized one plain only.
+      for work_name in big mid; do
+        wants "$work_name" || continue
+        [[ $work_name == mid && $mode == tls ]] && continue
+        rm -f "$root"/*
+        if [[ $who == peer ]]; then
+          measure "$work_name-$mode-curl" curl -sS "${curl_tls[@]}" --user anonymous:bench@example.com \
+            -T "$work/$work_name.bin" "ftp://$host:$port/"
+        else
+          measure "$work_name-$mode-velmora" "$VELMORA" upload --account "$mode" "$work/$work_name.bin"
+        fi
+        echo "$work_name-$mode-$who $(file_ok "$root" "$work_name.bin")" >>"$work/counts.txt"
+      done
+      if wants small; then
+        rm -f "$root"/*
+        if [[ $who == peer ]]; then
+          measure "small-$mode-lftp" lftp -c "set ftp:passive-mode on; $lftp_tls set net:max-retries 1; \
+            open -u anonymous,bench@example.com ftp://$host:$port; lcd $work/small; mput f*.bin"
+        else
+          measure "small-$mode-velmora" "$VELMORA" upload --account "$mode" "$work"/small/f*.bin
+        fi
+        echo "small-$mode-$who $(count_small "$root")" >>"$work/counts.txt"
       fi
-      echo "big-$mode-$who $(big_ok "$root")" >>"$work/counts.txt"
-      rm -f "$root"/*
-      if [[ $who == peer ]]; then
-        measure "small-$mode-lftp" lftp -c "set ftp:passive-mode on; $lftp_tls set net:max-retries 1; \
-          open -u anonymous,bench@example.com ftp://$host:$port; lcd $work/small; mput f*.bin"
-      else
-        measure "small-$mode-velmora" "$VELMORA" upload --account "$mode" "$work"/small/f*.bin
-      fi
-      echo "small-$mode-$who $(count_small "$root")" >>"$work/counts.txt"
     done
   done
 done
 
-/usr/bin/python3 - "$work/results.txt" "$work/counts.txt" "$RUNS" "$BIG_MIB" "$SMALL_COUNT" <<'PY'
+# Start-up: the whole run of a command that only prints its version, many times.
+if wants version; then
+  for run in $(seq "$VERSION_RUNS"); do
+    order=(peer velmora)
+    ((run % 2 == 0)) && order=(velmora peer)
+    for who in "${order[@]}"; do
+      if [[ $who == peer ]]; then
+        measure "version-plain-curl" curl --version
+      else
+        measure "version-plain-velmora" "$VELMORA" --version
+      fi
+    done
+  done
+fi
+
+/usr/bin/python3 - "$work/results.txt" "$work/counts.txt" "$RUNS" "$BIG_MIB" "$MID_MIB" "$SMALL_COUNT" "$VERSION_RUNS" <<'PY'
 import statistics, sys
-results, counts, runs, big_mib, small_count = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+results, counts = sys.argv[1], sys.argv[2]
+runs, big_mib, mid_mib, small_count, version_runs = (int(a) for a in sys.argv[3:8])
 times, rss, stored = {}, {}, {}
 for line in open(results):
     label, secs, kib = line.split()
@@ -169,11 +207,22 @@ for line in open(counts):
     stored.setdefault(label, []).append(int(n))
 print(f"| workload | mode | peer | peer s (median of {runs}) | velmora s | ratio | peer stored | velmora stored | peer peak RSS | velmora peak RSS |")
 print("|---|---|---|---|---|---|---|---|---|---|")
-for work, peer, what, total in (("big", "curl", f"1 file of {big_mib} MiB", 1), ("small", "lftp", f"{small_count} files of 4 KiB", small_count)):
-    for mode in ("plain", "tls"):
+rows = (("big", "curl", f"1 file of {big_mib} MiB", 1, ("plain", "tls")),
+        ("mid", "curl", f"1 file of {mid_mib} MiB", 1, ("plain",)),
+        ("small", "lftp", f"{small_count} files of 4 KiB", small_count, ("plain", "tls")),
+        ("version", "curl", f"`--version` (median of {version_runs})", None, ("plain",)))
+for work, peer, what, total, modes in rows:
+    for mode in modes:
         p, v = f"{work}-{mode}-{peer}", f"{work}-{mode}-velmora"
+        if p not in times or v not in times:
+            continue
         pt, vt = statistics.median(times[p]), statistics.median(times[v])
-        ps = "/".join(str(n) for n in stored[f"{work}-{mode}-peer"])
-        vs = "/".join(str(n) for n in stored[f"{work}-{mode}-velmora"])
-        print(f"| {what} | {'TLS' if mode == 'tls' else 'plain'} | {peer} | {pt:.2f} | {vt:.2f} | {vt / pt:.2f} | {ps} of {total} | {vs} of {total} | {max(rss[p]) / 1024:.1f} MiB | {max(rss[v]) / 1024:.1f} MiB |")
+        if total is None:
+            ps = vs = "–"
+        else:
+            ps = "/".join(str(n) for n in stored[f"{work}-{mode}-peer"]) + f" of {total}"
+            vs = "/".join(str(n) for n in stored[f"{work}-{mode}-velmora"]) + f" of {total}"
+        ratio = f"{vt / pt:.2f}" if pt > 0 else "–"
+        shown_mode = "–" if total is None else ("TLS" if mode == "tls" else "plain")
+        print(f"| {what} | {shown_mode} | {peer} | {pt:.2f} | {vt:.2f} | {ratio} | {ps} | {vs} | {max(rss[p]) / 1024:.1f} MiB | {max(rss[v]) / 1024:.1f} MiB |")
 PY

@@ -2,19 +2,19 @@
 # Builds the libFuzzer targets (the "fuzz" preset) and runs each one after the other for SECONDS
 # (default 60), starting from its seed corpus in fuzz/corpus/<target>/.
 #
-#   bench/fuzz.sh [SECONDS] [TARGET...]
+#   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # New inputs that reach new code go to build/fuzz/corpus/<target>/ (kept between runs, not in the
 # repository). A crash, leak or hang is saved under fuzz/findings/<target>/; turn each into a
 # regression test and copy its input into the seed corpus. Every run appends one line to
-# bench/results/fuzz-runs.tsv: when, target, seconds, executions, result.
+# fuzz/runs.tsv: when, target, seconds, executions, result.
 # Exits non-zero when any target found something.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 shift || true
-[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: bench/fuzz.sh [SECONDS] [TARGET...]" >&2; exit 2; }
+[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: fuzz/run.sh [SECONDS] [TARGET...]" >&2; exit 2; }
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null || { echo "fuzz build failed" >&2; exit 1; }
 
@@ -24,8 +24,7 @@ else
   mapfile -t targets < <(grep -v '^\s*$' build/fuzz/fuzz/fuzzers.txt)
 fi
 
-log=bench/results/fuzz-runs.tsv
-mkdir -p bench/results
+log=fuzz/runs.tsv
 [[ -s "$log" ]] || printf 'when\ttarget\tseconds\texecutions\tresult\n' >"$log"
 
 status=0
