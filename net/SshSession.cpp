@@ -48,14 +48,6 @@ std::string DecodeBase64(const std::string& text)
 
 } // namespace
 
-std::string LimitText(std::chrono::milliseconds limit)
-{
-    const auto ms = limit.count();
-    if (ms % 1000 == 0)
-        return std::to_string(ms / 1000) + " 秒";
-    return std::to_string(ms) + " ミリ秒";
-}
-
 SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, const std::string& where)
     : m_fd(fd), m_where(where)
 {

@@ -57,7 +57,4 @@ private:
     std::string m_where;
 };
 
-// "N 秒" for messages.
-std::string LimitText(std::chrono::milliseconds limit);
-
 } // namespace velmora
