@@ -1,6 +1,7 @@
 #include "gui/accounts/FirstAccountFlow.h"
 
 #include "accounts/AccountStore.h"
+#include "gui/widgets/DialogFrame.h"
 #include "gui/widgets/Guarded.h"
 #include "gui/accounts/TfrmAccountEdit.h"
 
@@ -18,7 +19,7 @@ void ShowFirstRunNotice()
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Velmora"),
                     QStringLiteral("サーバーアカウント情報がないので追加してください。\r\n"
                                    "（初回起動時は必ずこのメッセージが出ます。"),
-                    QMessageBox::NoButton);
+                    QMessageBox::NoButton, nullptr, kFixedDialogFlags);
     box.setObjectName(QStringLiteral("velmoraFirstRunBox"));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

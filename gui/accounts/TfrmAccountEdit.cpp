@@ -2,6 +2,7 @@
 
 #include "accounts/AccountStore.h"
 #include "gui/widgets/DialogFont.h"
+#include "gui/widgets/DialogFrame.h"
 #include "gui/widgets/DialogKeys.h"
 #include "ui_TfrmAccountEdit.h"
 
@@ -24,10 +25,11 @@ QString FromUtf8(const std::string& text)
 } // namespace
 
 TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::TfrmAccountEdit>())
+    : QDialog(parent, kFixedDialogFlags), m_ui(std::make_unique<Ui::TfrmAccountEdit>())
 {
     m_ui->setupUi(this);
     setFont(DialogFont());
+    setFixedSize(size()); // as designed; the frame offers no resizing
     // The form keeps its designed place; the client size is the outside size less the frame.
     move(265, 351);
 }

@@ -1,6 +1,7 @@
 #include "gui/door/TfrmAbout.h"
 
 #include "gui/widgets/DialogFont.h"
+#include "gui/widgets/DialogFrame.h"
 #include "gui/door/DoorPictures.h"
 #include "ui_TfrmAbout.h"
 
@@ -14,8 +15,7 @@ const char* const kWebAddress = "https://velmora.example/";
 } // namespace
 
 TfrmAbout::TfrmAbout(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, kFixedDialogFlags),
       ui(std::make_unique<Ui::TfrmAbout>())
 {
     setObjectName(QStringLiteral("frmAbout"));

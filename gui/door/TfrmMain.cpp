@@ -9,6 +9,7 @@
 #include "gui/widgets/Guarded.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/ScreenPixels.h"
 #include "gui/door/X11Window.h"
 #include "platform/Error.h"
 #include "ui_TfrmMain.h"
@@ -314,8 +315,12 @@ bool TfrmMain::FormClose()
 QPoint TfrmMain::DoorPosition() const
 {
     if (isVisible()) {
-        if (const std::optional<QPoint> position = WindowSystemPosition(*this))
-            return *position;
+        // The window system counts device pixels; the settings keep what move() takes.
+        if (const std::optional<QPoint> position = WindowSystemPosition(*this)) {
+            const QScreen* where = screen();
+            return LogicalFromDevice(*position, devicePixelRatio(),
+                                     where ? where->geometry().topLeft() : QPoint());
+        }
     }
     return pos();
 }

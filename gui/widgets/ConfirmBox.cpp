@@ -1,5 +1,7 @@
 #include "gui/widgets/ConfirmBox.h"
 
+#include "gui/widgets/DialogFrame.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,7 +12,7 @@ namespace velmora {
 bool AskConfirmation(QWidget* parent, const QString& question)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("確認"), question, QMessageBox::NoButton,
-                    parent);
+                    parent, kFixedDialogFlags);
     box.setObjectName(QStringLiteral("velmoraConfirmBox"));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);

@@ -1,5 +1,7 @@
 #include "gui/widgets/ErrorBox.h"
 
+#include "gui/widgets/DialogFrame.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -8,7 +10,7 @@ namespace velmora {
 void ShowErrorBox(QWidget* parent, const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), message, QMessageBox::NoButton,
-                    parent);
+                    parent, kFixedDialogFlags);
     box.setObjectName(QStringLiteral("velmoraErrorBox"));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

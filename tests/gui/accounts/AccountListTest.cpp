@@ -37,6 +37,20 @@ QStringList Lines(const TfrmAccountList& dialog)
     return lines;
 }
 
+// "サーバ" in Shift-JIS: the name of an account file copied from an older account folder.
+const std::string kShiftJisName = "\x83\x54\x81\x5B\x83\x6F";
+
+void AddAccountByBytes(const std::string& name, const std::string& host)
+{
+    ListAccountNames(); // creates the account folder
+    ServerAccount account;
+    account.name = name;
+    account.host = host;
+    account.user = "user";
+    account.password = "pw";
+    WriteAccount(account);
+}
+
 const ModalScript::Match kConfirmBox = HasObjectName(QStringLiteral("velmoraConfirmBox"));
 const ModalScript::Match kErrorBox = HasObjectName(QStringLiteral("velmoraErrorBox"));
 
@@ -273,6 +287,50 @@ private slots:
         QCOMPARE(b.host, std::string("new.host"));
         QVERIFY(b.secure);
         QCOMPARE(ReadAccount("a").host, std::string("old.host"));
+    }
+
+    // A name that is not UTF-8 is shown with replacement characters and still edits and deletes
+    // its own file; editing never saves a second account under the shown name.
+    void nameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("delete") << "delete";
+    }
+    void nameThatIsNotUtf8()
+    {
+        QFETCH(QString, action);
+        TestHome home;
+        home.addAccount("a", "host-a");
+        AddAccountByBytes(kShiftJisName, "old.host");
+        Dialogs d;
+        d.list.show();
+        QCOMPARE(d.list.lstAcList()->count(), 2);
+        QVERIFY(Lines(d.list)[1].contains(QChar::ReplacementCharacter));
+        d.list.lstAcList()->setCurrentRow(1);
+        QCOMPARE(d.list.selectedName(), kShiftJisName);
+        ModalScript script;
+        if (action == "edit") {
+            script.then(Is<TfrmAccountEdit>(), [](QWidget* e) {
+                QVERIFY(e->findChild<QLineEdit*>("edtTitle")->text().contains(QChar::ReplacementCharacter));
+                QCOMPARE(e->findChild<QLineEdit*>("edtHost")->text(), QStringLiteral("old.host"));
+                e->findChild<QLineEdit*>("edtHost")->setText("new.host");
+                Click(e, "btnOK");
+            });
+            Click(&d.list, "btnEdit");
+            QVERIFY2(script.finished(), qPrintable(script.failure()));
+            QCOMPARE(ReadAccount(kShiftJisName).host, std::string("new.host"));
+            QCOMPARE(ListAccountNames(), (std::vector<std::string>{"a", kShiftJisName}));
+        } else {
+            script.then(kConfirmBox, [](QWidget* box) {
+                QVERIFY(MessageText(box).contains(QChar::ReplacementCharacter));
+                QTest::mouseClick(ButtonWithText(box, "OK"), Qt::LeftButton);
+            });
+            Click(&d.list, "btnDelete");
+            QVERIFY2(script.finished(), qPrintable(script.failure()));
+            QCOMPARE(ListAccountNames(), (std::vector<std::string>{"a"}));
+            QCOMPARE(Lines(d.list), (QStringList{"a"}));
+        }
     }
 
     void deleteAnswers_data()

@@ -54,11 +54,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-void AddAccount(const QString& name, const std::string& host = "ftp.test", const std::string& user = "u",
+// name is the file name's bytes, which need not be UTF-8.
+void AddAccount(const std::string& name, const std::string& host = "ftp.test", const std::string& user = "u",
                 const std::string& password = "p", const std::string& url = "http://example.test/")
 {
     ServerAccount account;
-    account.name = name.toStdString();
+    account.name = name;
     account.host = host;
     account.user = user;
     account.password = password;
@@ -69,11 +70,19 @@ void AddAccount(const QString& name, const std::string& host = "ftp.test", const
     WriteAccount(account);
 }
 
+void AddAccount(const QString& name, const std::string& host = "ftp.test")
+{
+    AddAccount(name.toStdString(), host);
+}
+
 void AddServerAccount(const QString& name, const velmora::test::RealFtpServer& server,
                       const std::string& url = "http://example.test/up/")
 {
-    AddAccount(name, server.Host(), server.User(), server.Password(), url);
+    AddAccount(name.toStdString(), server.Host(), server.User(), server.Password(), url);
 }
+
+// "サーバ" in Shift-JIS: the name of an account file copied from an older account folder.
+const std::string kShiftJisName = "\x83\x54\x81\x5B\x83\x6F";
 
 void WriteText(const QString& path, const QByteArray& bytes)
 {
@@ -133,6 +142,7 @@ private slots:
     void vanishedAccountChangesNothing();
     void serverListEditRebuildsTheMenuWithTheFirstActive();
     void serverListEditActivatesTheAccountSelectedInTheList();
+    void accountNamesThatAreNotUtf8AreSelectedByTheirBytes();
     void undecryptableAccountShowsTheErrorAndChangesNothing();
     void copyOptionToggles();
     void missingOrBrokenPicturesFallBackToBuiltInCopies();
@@ -400,6 +410,37 @@ void DoorTest::serverListEditActivatesTheAccountSelectedInTheList()
     QVERIFY(m_boxes->texts().isEmpty());
 }
 
+void DoorTest::accountNamesThatAreNotUtf8AreSelectedByTheirBytes()
+{
+    AddAccount(std::string("a"), "host-a");
+    AddAccount(kShiftJisName, "host-sjis");
+    auto door = MakeDoor();
+    const QList<QAction*> items = door->mnuServer()->actions();
+    QCOMPARE(items.size(), 2);
+    QVERIFY2(items[1]->text().contains(QChar::ReplacementCharacter), qPrintable(items[1]->text()));
+
+    // From the menu.
+    items[1]->trigger();
+    QCOMPARE(CheckedServer(*door), items[1]->text());
+    QCOMPARE(door->state().name(), kShiftJisName);
+    QCOMPARE(door->state().connection().host, std::string("host-sjis"));
+
+    // From the server list: the line selected when it closes.
+    items[0]->trigger();
+    QCOMPARE(door->state().name(), std::string("a"));
+    TfrmAccountEdit editor;
+    TfrmAccountList list(editor);
+    door->setAccountList(&list);
+    QTimer::singleShot(0, &list, [&list] {
+        list.lstAcList()->setCurrentRow(1);
+        list.reject();
+    });
+    door->findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+    QCOMPARE(door->state().name(), kShiftJisName);
+    QCOMPARE(door->state().connection().host, std::string("host-sjis"));
+    QVERIFY(m_boxes->texts().isEmpty());
+}
+
 void DoorTest::undecryptableAccountShowsTheErrorAndChangesNothing()
 {
     AddAccount(QStringLiteral("A"), "host-A");
@@ -534,7 +575,7 @@ void DoorTest::dropWithCopyOptionOffLeavesTheClipboardAlone()
 void DoorTest::failingDropLeavesTheClipboardAloneAndStaysSilent()
 {
     velmora::test::PyftpdServer server;
-    AddAccount(QStringLiteral("site"), server.Host(), server.User(), "wrong password");
+    AddAccount(std::string("site"), server.Host(), server.User(), "wrong password");
     velmora::test::WriteFile(m_files / "a.txt", "a");
     auto door = MakeDoor();
     QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
