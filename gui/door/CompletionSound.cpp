@@ -1,12 +1,12 @@
 #include "gui/door/CompletionSound.h"
 
+#include "gui/door/SoundOutput.h"
 #include "gui/door/WavPadding.h"
 #include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSoundEffect>
 #include <QTemporaryFile>
 
 #include <optional>
@@ -41,14 +41,11 @@ QUrl CompletionSound::Play(const QString& accountDir)
     const QUrl requested = ding.isEmpty() ? QUrl(QStringLiteral("qrc:/velmora/chime.wav"))
                                           : QUrl::fromLocalFile(ding);
     const QUrl source = ding.isEmpty() ? requested : Playable(ding);
-    // Created on first use: an audio device is looked for only when there is something to play.
-    if (!m_effect)
-        m_effect = new QSoundEffect(this);
-    if (m_effect->source() != source)
-        m_effect->setSource(source);
-    else
-        m_effect->stop();
-    m_effect->play();
+    // Loaded on first use: the audio libraries and device are looked for only when there is
+    // something to play, never while the door starts.
+    if (!m_output)
+        m_output = LoadSoundOutput();
+    m_output->Play(source);
     return requested;
 }
 

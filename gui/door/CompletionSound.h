@@ -9,12 +9,14 @@
 
 class QTemporaryFile;
 
-class QSoundEffect;
 
 namespace velmora {
 
+class SoundOutput;
+
 // The sound that ends a successful upload: "ding.wav" from the account folder, or a chime built
-// into the program when the folder has none. Playing never waits for the sound.
+// into the program when the folder has none. Playing never waits for the sound. Throws Error
+// when the sound module cannot be loaded.
 class CompletionSound : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
 private:
     QUrl Playable(const QString& ding);
 
-    QSoundEffect* m_effect = nullptr;
+    std::unique_ptr<SoundOutput> m_output;
     // The last "ding.wav" with silence added, and what it was made from.
     std::unique_ptr<QTemporaryFile> m_padded;
     QString m_paddedFrom;
