@@ -8,8 +8,41 @@
 #include "gui/door/X11Window.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
 
 namespace velmora {
+
+namespace {
+
+// Runs a step once, after the window was first exposed (it is on the screen then).
+class AfterFirstExpose : public QObject {
+public:
+    AfterFirstExpose(QWindow* window, std::function<void()> step)
+        : QObject(window), m_step(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && m_step) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { std::exchange(m_step, nullptr)(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+} // namespace
 
 int RunDoor(int argc, char** argv)
 {
@@ -20,18 +53,29 @@ int RunDoor(int argc, char** argv)
     TfrmMain frmMain;
     if (frmMain.startCancelled())
         return 0;
-    TfrmAccountEdit frmAccountEdit;
-    TfrmAccountList frmAccountList(frmAccountEdit);
-    TfrmAbout frmAbout;
-    frmMain.setAccountList(&frmAccountList);
-    frmMain.setAboutBox(&frmAbout);
+    // The other forms are made once the door is on the screen: its first view needs none of them.
+    std::unique_ptr<TfrmAccountEdit> frmAccountEdit;
+    std::unique_ptr<TfrmAccountList> frmAccountList;
+    std::unique_ptr<TfrmAbout> frmAbout;
+    const auto makeForms = [&] {
+        frmAccountEdit = std::make_unique<TfrmAccountEdit>();
+        frmAccountList = std::make_unique<TfrmAccountList>(*frmAccountEdit);
+        frmAbout = std::make_unique<TfrmAbout>();
+        frmMain.setAccountList(frmAccountList.get());
+        frmMain.setAboutBox(frmAbout.get());
+    };
 
     QObject::connect(&frmMain, &TfrmMain::closed, &app, &QApplication::quit);
     // No taskbar button: the window manager must see the state before the window is mapped.
     frmMain.winId();
     SetSkipTaskbar(frmMain);
+    new AfterFirstExpose(frmMain.windowHandle(), makeForms);
     frmMain.show();
-    return app.exec();
+    const int status = app.exec();
+    // The dialogs go before the door they were given to.
+    frmMain.setAccountList(nullptr);
+    frmMain.setAboutBox(nullptr);
+    return status;
 }
 
 } // namespace velmora
