@@ -8,41 +8,10 @@
 #include "gui/door/X11Window.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
-#include <QWindow>
 
-#include <functional>
 #include <memory>
 
 namespace velmora {
-
-namespace {
-
-// Runs a step once, after the window was first exposed (it is on the screen then).
-class AfterFirstExpose : public QObject {
-public:
-    AfterFirstExpose(QWindow* window, std::function<void()> step)
-        : QObject(window), m_step(std::move(step))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && m_step) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { std::exchange(m_step, nullptr)(); });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_step;
-};
-
-} // namespace
 
 int RunDoor(int argc, char** argv)
 {
@@ -53,7 +22,7 @@ int RunDoor(int argc, char** argv)
     TfrmMain frmMain;
     if (frmMain.startCancelled())
         return 0;
-    // The other forms are made once the door is on the screen: its first view needs none of them.
+    // The other forms are made when the menu first needs one: the door's first view needs none.
     std::unique_ptr<TfrmAccountEdit> frmAccountEdit;
     std::unique_ptr<TfrmAccountList> frmAccountList;
     std::unique_ptr<TfrmAbout> frmAbout;
@@ -69,7 +38,7 @@ int RunDoor(int argc, char** argv)
     // No taskbar button: the window manager must see the state before the window is mapped.
     frmMain.winId();
     SetSkipTaskbar(frmMain);
-    new AfterFirstExpose(frmMain.windowHandle(), makeForms);
+    frmMain.setFormMaker(makeForms);
     frmMain.show();
     const int status = app.exec();
     // The dialogs go before the door they were given to.

@@ -21,6 +21,8 @@ QPixmap LoadDoorPicture(const QString& fileName)
     // Only bitmaps count, whatever else Qt could read under that name.
     QImageReader reader(fileName, "bmp");
     reader.setDecideFormatFromContent(false);
+    // Qt's own bitmap reader, without loading and asking every image plugin first.
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull())
         throw Error(QStringLiteral("%1 はビットマップ画像として読み込めません（%2）")

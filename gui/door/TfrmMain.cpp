@@ -211,6 +211,8 @@ void TfrmMain::MenuItemClick(QAction* item)
 void TfrmMain::mnuEditServerListClick()
 {
     Guarded(this, [this] {
+        if (m_makeForms)
+            std::exchange(m_makeForms, nullptr)();
         std::string selected;
         if (m_frmAccountList) {
             m_frmAccountList->exec();
@@ -235,8 +237,12 @@ void TfrmMain::mnuUpClick()
 
 void TfrmMain::mnuAboutClick()
 {
-    if (m_frmAbout)
-        m_frmAbout->exec();
+    Guarded(this, [this] {
+        if (m_makeForms)
+            std::exchange(m_makeForms, nullptr)();
+        if (m_frmAbout)
+            m_frmAbout->exec();
+    });
 }
 
 void TfrmMain::mnuExitClick() { close(); }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ public:
     // The forms the program entry creates after the door.
     void setAboutBox(QDialog* frmAbout) { m_frmAbout = frmAbout; }
     void setAccountList(QDialog* frmAccountList) { m_frmAccountList = frmAccountList; }
+    // Makes those forms when the menu first asks for one: the door's first view needs neither.
+    void setFormMaker(std::function<void()> makeForms) { m_makeForms = std::move(makeForms); }
 
     // Fills the empty `mnuServer` from the account folder and activates the remembered server,
     // or the first one when it is not listed.
@@ -103,6 +106,7 @@ private:
     QAction* m_checkedServer = nullptr;
     QDialog* m_frmAbout = nullptr;
     QDialog* m_frmAccountList = nullptr;
+    std::function<void()> m_makeForms;
 
     std::array<QPixmap, 2> ilIcon;
     std::string m_remembered;
