@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The door's start-up beside a minimal Qt Widgets program showing one 40 x 40 window: time from
 # exec to the first mapped window, and resident memory after IDLE_MS of idling, under a private
-# Xvfb (no window manager). The two programs alternate; medians of RUNS runs, ratio door / minimal.
+# Xvfb (no window manager). The door is started both as users start it (`velmora`, which hands
+# over to velmora-door) and as velmora-door itself. The programs take turns, the first of each
+# round rotating; medians of RUNS runs, ratio door / minimal.
 # Usage: bench/door_startup_bench.sh   (RUNS=10 IDLE_MS=2000 by default; builds what it needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,24 +44,31 @@ measure() {
   (cd "$app" && "$bench/map_wait" "$IDLE_MS" "$@") >>"$file"
 }
 
-: >"$work/door" ; : >"$work/minimal"
+: >"$work/chain"; : >"$work/door"; : >"$work/minimal"
+run_one() {
+  case $1 in
+  chain) measure "$work/chain" "$app/velmora" ;;
+  door) measure "$work/door" "$app/velmora-door" ;;
+  minimal) measure "$work/minimal" "$bench/minimal_qt_window" ;;
+  esac
+}
 for i in $(seq "$RUNS"); do
-  # Who goes first alternates, so neither always meets a warm or a cold cache.
-  if [ $((i % 2)) = 1 ]; then
-    measure "$work/door" "$app/velmora"; measure "$work/minimal" "$bench/minimal_qt_window"
-  else
-    measure "$work/minimal" "$bench/minimal_qt_window"; measure "$work/door" "$app/velmora"
-  fi
+  # Who goes first rotates, so no program always meets a warm or a cold cache.
+  case $((i % 3)) in
+  0) order="minimal door chain" ;;
+  1) order="door chain minimal" ;;
+  2) order="chain minimal door" ;;
+  esac
+  for p in $order; do run_one "$p"; done
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-door_ms=$(cut -d' ' -f1 "$work/door" | median)
-min_ms=$(cut -d' ' -f1 "$work/minimal" | median)
-door_kib=$(cut -d' ' -f2 "$work/door" | median)
-min_kib=$(cut -d' ' -f2 "$work/minimal" | median)
-awk -v dm="$door_ms" -v mm="$min_ms" -v dk="$door_kib" -v mk="$min_kib" -v runs="$RUNS" 'BEGIN {
+col() { cut -d' ' -f"$2" "$work/$1" | median; }
+awk -v mm="$(col minimal 1)" -v dm="$(col door 1)" -v cm="$(col chain 1)" \
+    -v mk="$(col minimal 2)" -v dk="$(col door 2)" -v ck="$(col chain 2)" -v runs="$RUNS" 'BEGIN {
   printf "median of %d runs, exec to first mapped window; VmRSS after idling\n", runs
-  printf "| measure | minimal Qt window | velmora (door) | ratio |\n|---|---|---|---|\n"
-  printf "| exec to mapped | %.1f ms | %.1f ms | %.2f |\n", mm / 1000, dm / 1000, dm / mm
-  printf "| idle RSS | %.1f MiB | %.1f MiB | %.2f |\n", mk / 1024, dk / 1024, dk / mk
+  printf "| measure | minimal Qt window | velmora-door | ratio | velmora (hands over) | ratio |\n"
+  printf "|---|---|---|---|---|---|\n"
+  printf "| exec to mapped | %.1f ms | %.1f ms | %.2f | %.1f ms | %.2f |\n", mm / 1000, dm / 1000, dm / mm, cm / 1000, cm / mm
+  printf "| idle RSS | %.1f MiB | %.1f MiB | %.2f | %.1f MiB | %.2f |\n", mk / 1024, dk / 1024, dk / mk, ck / 1024, ck / mk
 }'
