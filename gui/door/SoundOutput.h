@@ -16,8 +16,8 @@ public:
     virtual void Play(const QUrl& source) = 0;
 };
 
-// Loads the sound module from the program's folder (in a build tree also from where it was
-// built) and makes its output. Throws Error naming the module when it cannot be loaded.
+// Loads the sound module from the program's folder and makes its output. Throws Error naming
+// the module when it cannot be loaded.
 std::unique_ptr<SoundOutput> LoadSoundOutput();
 
 } // namespace velmora
