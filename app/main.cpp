@@ -1,3 +1,4 @@
+#include "app/StartDoor.h"
 #include "app/Version.h"
 #include "app/core/AccountCommand.h"
 #include "app/core/CommandLine.h"
@@ -7,10 +8,6 @@
 #include <iostream>
 #include <string>
 #include <vector>
-
-#ifdef VELMORA_HAVE_GUI
-#include "app/gui/Door.h"
-#endif
 
 int main(int argc, char** argv)
 {
@@ -31,12 +28,7 @@ int main(int argc, char** argv)
     case CommandKind::Upload:
         return RunUploadCommand(cmd.args, std::cout, std::cerr, StderrIsTerminal());
     case CommandKind::Door:
-#ifdef VELMORA_HAVE_GUI
-        return RunDoor(argc, argv);
-#else
-        std::cerr << "velmora: このビルドにはドアがありません (GUI なしでビルドされています)\n";
-        return 2;
-#endif
+        return StartDoor(argv);
     }
     return 2;
 }

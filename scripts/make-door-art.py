@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the door pictures and the built-in chime that ship with Velmora.
 
-Writes into app/gui/resources/:
+Writes into gui/door/resources/:
   normal.bmp  40 x 40, 24-bit: the closed door (no upload running)
   open.bmp    40 x 40, 24-bit: the open door (connected to the server)
   door48.bmp  48 x 48, 24-bit: the about box's picture

@@ -35,6 +35,26 @@ wait_exit() {
   status=timeout
 }
 
+# The frame of a dialog. A fixed-size one asks for its decorations itself (_MOTIF_WM_HINTS:
+# flags, functions, decorations), without minimise (0x20) and maximise (0x40) buttons, cannot be
+# maximised, and can be closed. (openbox still offers to minimise any window: it ignores that
+# part of the hints by its own choice.) The resizable account list can be resized and maximised.
+frame_offers() {
+  local id=$1 name=$2 kind=$3 hints flags decorations actions
+  hints=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p')
+  flags=$(cut -d, -f1 <<<"$hints") decorations=$(cut -d, -f3 <<<"$hints")
+  actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+  grep -q _NET_WM_ACTION_CLOSE <<<"$actions" || fail "$name cannot be closed by its frame: $actions"
+  if [ "$kind" = fixed ]; then
+    [ -n "$hints" ] && (((flags & 2) && !(decorations & 0x60))) ||
+      fail "$name asks for minimise or maximise buttons: $hints"
+    grep -q -E 'MAXIMIZE|ACTION_RESIZE' <<<"$actions" && fail "$name can be resized or maximised: $actions"
+  else
+    grep -q _NET_WM_ACTION_RESIZE <<<"$actions" || fail "$name cannot be resized: $actions"
+  fi
+  return 0
+}
+
 echo "== first run closed by the dialog's frame"
 start_velmora "$work/home-cancel"
 # Before the door exists, the only window titled "Velmora" is the first-run notice.
@@ -52,10 +72,12 @@ echo "== first run answered with the keyboard"
 start_velmora "$work/home"
 id=$(wait_window Velmora) || fail "no first-run notice"
 shot "$shots/first-run-notice.png"
+frame_offers "$id" "the first-run notice" fixed
 keys_to "$id" Return
 gone_window Velmora || fail "notice did not close"
 id=$(wait_window "サーバーアカウントの追加") || fail "no first-account dialog"
 shot "$shots/first-account-dialog.png"
+frame_offers "$id" "the first-account dialog" fixed
 # Enter in a field must not close the dialog.
 keys_to "$id" alt+h ctrl+a
 xdotool type --delay 60 "127.0.0.1:2121"
@@ -77,9 +99,11 @@ sleep 0.5
 xdotool key Down Down Return
 list=$(wait_window "アカウントリスト") || fail "no account list dialog"
 shot "$shots/account-list.png"
+frame_offers "$list" "the account list" resizable
 keys_to "$list" alt+e
 edit=$(wait_window "アカウントの編集") || fail "no edit dialog"
 shot "$shots/account-edit.png"
+frame_offers "$edit" "the edit dialog" fixed
 keys_to "$edit" Escape
 gone_window "アカウントの編集" || fail "Escape did not close the edit dialog"
 keys_to "$list" alt+n
@@ -89,6 +113,7 @@ keys_to "$new" Escape
 keys_to "$list" alt+d
 confirm=$(wait_window "確認") || fail "no confirmation box"
 shot "$shots/delete-confirm.png"
+frame_offers "$confirm" "the confirmation box" fixed
 keys_to "$confirm" Escape
 [ -f "$account" ] || fail "キャンセル deleted the account"
 keys_to "$list" Escape

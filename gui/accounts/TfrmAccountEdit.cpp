@@ -1,0 +1,103 @@
+#include "gui/accounts/TfrmAccountEdit.h"
+
+#include "accounts/AccountStore.h"
+#include "gui/widgets/DialogFont.h"
+#include "gui/widgets/DialogFrame.h"
+#include "gui/widgets/DialogKeys.h"
+#include "ui_TfrmAccountEdit.h"
+
+#include <QKeyEvent>
+
+namespace velmora {
+
+namespace {
+
+std::string Utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), m_ui(std::make_unique<Ui::TfrmAccountEdit>())
+{
+    m_ui->setupUi(this);
+    setFont(DialogFont());
+    setFixedSize(size()); // as designed; the frame offers no resizing
+    // The form keeps its designed place; the client size is the outside size less the frame.
+    move(265, 351);
+}
+
+TfrmAccountEdit::~TfrmAccountEdit() = default;
+
+void TfrmAccountEdit::ResetFields()
+{
+    m_ui->edtTitle->setText(QStringLiteral("ぼくのサーバー"));
+    m_ui->edtTitle->setEnabled(true);
+    m_ui->edtHost->setText(QStringLiteral("ftp.example.com"));
+    m_ui->edtID->setText(QStringLiteral("boku"));
+    m_ui->edtPass->clear();
+    m_ui->edtDir->setText(QStringLiteral("/public_html/tmp/"));
+    m_ui->edtURL->setText(QStringLiteral("http://www.example.com/tmp/"));
+    m_ui->chkPASV->setChecked(false);
+    m_ui->chkSFTP->setChecked(false);
+}
+
+void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
+{
+    m_ui->edtTitle->setText(FromUtf8(name));
+    m_ui->edtTitle->setEnabled(nameEditable);
+    m_loadedName = name;
+    const ServerAccount account = ReadAccount(name);
+    m_ui->edtHost->setText(FromUtf8(account.host));
+    m_ui->edtID->setText(FromUtf8(account.user));
+    m_ui->edtPass->setText(FromUtf8(account.password));
+    m_ui->chkPASV->setChecked(account.passive);
+    m_ui->chkSFTP->setChecked(account.secure);
+    m_ui->edtDir->setText(FromUtf8(account.dir));
+    m_ui->edtURL->setText(FromUtf8(account.url));
+}
+
+void TfrmAccountEdit::SaveAccount()
+{
+    ServerAccount account;
+    account.name = accountName();
+    account.host = Utf8(m_ui->edtHost->text());
+    account.user = Utf8(m_ui->edtID->text());
+    account.password = Utf8(m_ui->edtPass->text());
+    account.passive = m_ui->chkPASV->isChecked();
+    account.secure = m_ui->chkSFTP->isChecked();
+    account.dir = Utf8(m_ui->edtDir->text());
+    account.url = Utf8(m_ui->edtURL->text());
+    WriteAccount(account);
+}
+
+void TfrmAccountEdit::setOkCaption(const QString& caption)
+{
+    m_ui->btnOK->setText(caption);
+}
+
+QString TfrmAccountEdit::okCaption() const
+{
+    return m_ui->btnOK->text();
+}
+
+std::string TfrmAccountEdit::accountName() const
+{
+    // A name that is not UTF-8 does not survive the field's text: keep the loaded bytes.
+    return m_ui->edtTitle->isEnabled() ? Utf8(m_ui->edtTitle->text()) : m_loadedName;
+}
+
+void TfrmAccountEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleEnterKey(*this, *event))
+        QDialog::keyPressEvent(event); // Escape: reject(), i.e. Cancel
+}
+
+} // namespace velmora

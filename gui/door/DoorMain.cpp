@@ -1,0 +1,50 @@
+#include "gui/door/DoorMain.h"
+
+#include "gui/accounts/TfrmAccountEdit.h"
+#include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/AppSetup.h"
+#include "gui/door/TfrmAbout.h"
+#include "gui/door/TfrmMain.h"
+#include "gui/door/X11Window.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace velmora {
+
+int RunDoor(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    SetUpApplication(app);
+
+    // The forms, in their order; the door's preparation runs completely before the others exist.
+    TfrmMain frmMain;
+    if (frmMain.startCancelled())
+        return 0;
+    // The other forms are made when the menu first needs one: the door's first view needs none.
+    std::unique_ptr<TfrmAccountEdit> frmAccountEdit;
+    std::unique_ptr<TfrmAccountList> frmAccountList;
+    std::unique_ptr<TfrmAbout> frmAbout;
+    const auto makeForms = [&] {
+        frmAccountEdit = std::make_unique<TfrmAccountEdit>();
+        frmAccountList = std::make_unique<TfrmAccountList>(*frmAccountEdit);
+        frmAbout = std::make_unique<TfrmAbout>();
+        frmMain.setAccountList(frmAccountList.get());
+        frmMain.setAboutBox(frmAbout.get());
+    };
+
+    QObject::connect(&frmMain, &TfrmMain::closed, &app, &QApplication::quit);
+    // No taskbar button: the window manager must see the state before the window is mapped.
+    frmMain.winId();
+    SetSkipTaskbar(frmMain);
+    frmMain.setFormMaker(makeForms);
+    frmMain.show();
+    const int status = app.exec();
+    // The dialogs go before the door they were given to.
+    frmMain.setAccountList(nullptr);
+    frmMain.setAboutBox(nullptr);
+    return status;
+}
+
+} // namespace velmora

@@ -1,0 +1,410 @@
+#include "gui/door/TfrmMain.h"
+
+#include "accounts/AccountStore.h"
+#include "app/core/Activation.h"
+#include "app/core/Settings.h"
+#include "app/core/UploadService.h"
+#include "gui/door/CompletionSound.h"
+#include "gui/door/DoorPictures.h"
+#include "gui/widgets/Guarded.h"
+#include "gui/accounts/FirstAccountFlow.h"
+#include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/ScreenPixels.h"
+#include "gui/door/X11Window.h"
+#include "platform/Error.h"
+#include "ui_TfrmMain.h"
+
+#include <QActionGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <exception>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kDoorSize = 40;
+constexpr int kProgressHeight = 3;
+
+// The local paths among dropped URLs, in their order; anything not a local file is left out.
+QStringList LocalPaths(const QMimeData* mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+// The address text holds CR LF line ends; the clipboard gets the platform's own (Qt turns "\n"
+// back into CR LF where the platform wants it).
+QString ClipboardText(const std::string& addressText)
+{
+    QString text = QString::fromStdString(addressText);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")); }
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TfrmMain>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    ui->setupUi(this);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    // The door is never the active window, and its tooltip tells the last upload's result.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    // `pop`, in its fixed order.
+    m_pop = new QMenu(this);
+    m_pop->setObjectName(QStringLiteral("pop"));
+    m_mnuServer = new QMenu(QStringLiteral("サーバー設定(&S)"), this);
+    m_mnuServer->setObjectName(QStringLiteral("mnuServerMenu"));
+    m_mnuServer->menuAction()->setObjectName(QStringLiteral("mnuServer"));
+    m_pop->addMenu(m_mnuServer);
+    m_pop->addAction(ui->mnuEditServerList);
+    m_pop->addSeparator()->setObjectName(QStringLiteral("N2"));
+    m_pop->addAction(ui->mnuUp);
+    m_pop->addAction(ui->mnuAbout);
+    m_pop->addAction(ui->mnuExit);
+    m_serverGroup = new QActionGroup(this);
+    m_serverGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+
+    connect(m_serverGroup, &QActionGroup::triggered, this, &TfrmMain::MenuItemClick);
+    connect(ui->mnuEditServerList, &QAction::triggered, this, &TfrmMain::mnuEditServerListClick);
+    connect(ui->mnuUp, &QAction::triggered, this, &TfrmMain::mnuUpClick);
+    connect(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
+    connect(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+
+    m_sound = new CompletionSound(this);
+
+    // The worker's events arrive on its own thread; each is posted to the door's.
+    UploadQueue::Events events;
+    events.started = [this] { QMetaObject::invokeMethod(this, [this] { UploadStarted(); }); };
+    events.connectedChanged = [this](bool) {
+        QMetaObject::invokeMethod(this, [this] { update(); });
+    };
+    events.progress = [this](std::uint64_t sent, std::uint64_t total) {
+        const int pixels = total ? static_cast<int>(sent * kDoorSize / total) : 0;
+        if (m_progressPixels.exchange(pixels) != pixels)
+            QMetaObject::invokeMethod(this, [this, sent, total] { UploadProgress(sent, total); });
+    };
+    events.finished = [this](const UploadResult& result) {
+        QMetaObject::invokeMethod(this, [this, result] { UploadEnded(result); });
+    };
+    m_uploads = std::make_unique<UploadService>(m_state, std::move(events));
+
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    // Join the worker before the window its events point at goes away.
+    m_uploads->Stop();
+}
+
+void TfrmMain::FormCreate()
+{
+    // 1. The client area.
+    setFixedSize(kDoorSize, kDoorSize);
+    // 2. The pictures; a missing one is replaced by the built-in copy and the preparation goes on.
+    LoadPictures();
+    // 3. The settings file.
+    Guarded(this, [this] { ReadSettingsFile(); });
+    // 4. The account folder and, without any account, the first run.
+    bool listed = false;
+    Guarded(this, [&] {
+        listed = !ListAccountNames().empty() || RunFirstAccountFlow();
+        m_startCancelled = !listed;
+    });
+    if (m_startCancelled)
+        return;
+    // 5. The server submenu, activating the remembered or the first server.
+    if (listed)
+        Guarded(this, [this] { BuildServerMenu(m_remembered); });
+    // 6. Above all other windows (taken up when the window is first shown).
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // 7. Last, so no drop can arrive before an account is active.
+    setAcceptDrops(true);
+}
+
+void TfrmMain::LoadPictures()
+{
+    for (const DoorPicture which : {kDoorClosed, kDoorOpen}) {
+        if (!Guarded(this, [&] { ilIcon[which] = LoadDoorPicture(DoorPictureFileName(which)); }))
+            ilIcon[which] = BuiltInDoorPicture(which);
+    }
+}
+
+void TfrmMain::ReadSettingsFile()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->geometry().size() : QSize();
+    const Settings settings = ReadSettings(size.width(), size.height());
+    m_remembered = settings.currentServer;
+    ui->mnuUp->setChecked(settings.copyUrlAfterUpload);
+    m_state.setCopyOption(settings.copyUrlAfterUpload);
+    move(settings.windowLeft, settings.windowTop);
+}
+
+void TfrmMain::BuildServerMenu(const std::string& wanted)
+{
+    const std::vector<std::string> names = ListAccountNames();
+    QAction* first = nullptr;
+    bool found = false;
+    for (const std::string& name : names) {
+        // The caption is the name as it stands; the name itself rides along as the item's data,
+        // so an "&" drawn as an accelerator still opens the right file.
+        auto* item = new QAction(QString::fromStdString(name), m_mnuServer);
+        item->setData(QByteArray::fromStdString(name)); // bytes: the name need not be UTF-8
+        item->setCheckable(true);
+        m_serverGroup->addAction(item);
+        if (!first)
+            first = item;
+        if (!found && name == wanted) {
+            found = true;
+            MenuItemClick(item);
+        }
+        m_mnuServer->addAction(item);
+    }
+    if (first && !found)
+        MenuItemClick(first);
+}
+
+void TfrmMain::MenuItemClick(QAction* item)
+{
+    bool activated = false;
+    Guarded(this, [&] { activated = ActivateAccount(m_state, item->data().toByteArray().toStdString()); });
+    if (activated) {
+        item->setChecked(true);
+        m_checkedServer = item;
+        return;
+    }
+    // A vanished file or unreadable credentials change nothing, the check mark included.
+    if (m_checkedServer && m_checkedServer->actionGroup() == m_serverGroup)
+        m_checkedServer->setChecked(true);
+    else
+        item->setChecked(false);
+}
+
+void TfrmMain::mnuEditServerListClick()
+{
+    Guarded(this, [this] {
+        if (m_makeForms)
+            std::exchange(m_makeForms, nullptr)();
+        std::string selected;
+        if (m_frmAccountList) {
+            m_frmAccountList->exec();
+            // The account selected in the list when it closed becomes the active one, so the
+            // check mark and the account in effect always agree. An empty list selects nothing,
+            // and then no account is listed either: the last active account stays in effect.
+            if (auto* list = qobject_cast<TfrmAccountList*>(m_frmAccountList))
+                selected = list->selectedName();
+        }
+        // The menu owns its items: clearing deletes them, and each leaves its group as it goes.
+        m_checkedServer = nullptr;
+        m_mnuServer->clear();
+        BuildServerMenu(selected);
+    });
+}
+
+void TfrmMain::mnuUpClick()
+{
+    // The action toggles its own check mark; the worker reads the option through the state.
+    m_state.setCopyOption(ui->mnuUp->isChecked());
+}
+
+void TfrmMain::mnuAboutClick()
+{
+    Guarded(this, [this] {
+        if (m_makeForms)
+            std::exchange(m_makeForms, nullptr)();
+        if (m_frmAbout)
+            m_frmAbout->exec();
+    });
+}
+
+void TfrmMain::mnuExitClick() { close(); }
+
+void TfrmMain::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area(0, 0, kDoorSize, kDoorSize);
+    const QPixmap& picture = ilIcon[m_uploads->IsConnected() ? kDoorOpen : kDoorClosed];
+    if (!picture.isNull())
+        painter.drawPixmap(area, picture);
+    if (m_uploading && m_total > 0) {
+        const int width = static_cast<int>(m_sent * kDoorSize / m_total);
+        const QRect track(0, kDoorSize - kProgressHeight, kDoorSize, kProgressHeight);
+        painter.fillRect(track, QColor(0, 0, 0, 90));
+        painter.fillRect(QRect(track.topLeft(), QSize(width, kProgressHeight)),
+                         palette().color(QPalette::Highlight));
+    }
+}
+
+void TfrmMain::mousePressEvent(QMouseEvent* event)
+{
+    // The buttons held down, not the one that caused the event.
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    // The window manager moves the door; by hand only where there is none to ask.
+    if (StartWindowSystemMove(*this, event->globalPosition().toPoint()))
+        return;
+    QWindow* window = windowHandle();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") && window && window->startSystemMove())
+        return;
+    m_manualMove = true;
+    m_moveOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TfrmMain::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_manualMove && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - m_moveOffset);
+}
+
+void TfrmMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        m_manualMove = false;
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent* event) { m_pop->exec(event->globalPos()); }
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (FormClose()) {
+        event->accept();
+        emit closed();
+    } else {
+        event->ignore();
+    }
+}
+
+bool TfrmMain::FormClose()
+{
+    // 1. Disconnect: a running upload ends at once; waiting drops are forgotten.
+    m_uploads->Stop();
+    // 2. The settings, in the file's order. A failure keeps the door open.
+    return Guarded(this, [this] {
+        Settings settings;
+        const QPoint position = DoorPosition();
+        settings.windowLeft = position.x();
+        settings.windowTop = position.y();
+        settings.copyUrlAfterUpload = ui->mnuUp->isChecked();
+        settings.currentServer = m_state.name();
+        WriteSettings(settings);
+    });
+}
+
+QPoint TfrmMain::DoorPosition() const
+{
+    if (isVisible()) {
+        // The window system counts device pixels; the settings keep what move() takes.
+        if (const std::optional<QPoint> position = WindowSystemPosition(*this)) {
+            const QScreen* where = screen();
+            return LogicalFromDevice(*position, devicePixelRatio(),
+                                     where ? where->geometry().topLeft() : QPoint());
+        }
+    }
+    return pos();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if ((event->possibleActions() & Qt::CopyAction) && !LocalPaths(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if ((event->possibleActions() & Qt::CopyAction) && !LocalPaths(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = LocalPaths(event->mimeData());
+    if (paths.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    dropsDrop(paths);
+}
+
+void TfrmMain::dropsDrop(const QStringList& names)
+{
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names)
+        paths.push_back(QFile::encodeName(name).toStdString());
+    m_uploads->Enqueue(std::move(paths));
+}
+
+void TfrmMain::UploadStarted()
+{
+    m_uploading = true;
+    m_sent = 0;
+    m_total = 0;
+    update();
+}
+
+void TfrmMain::UploadProgress(quint64 sent, quint64 total)
+{
+    m_sent = sent;
+    m_total = total;
+    update();
+}
+
+void TfrmMain::UploadEnded(const UploadResult& result)
+{
+    m_uploading = false;
+    m_progressPixels = -1;
+    update(); // the client is disconnected now: the closed door
+    if (!result.ok) {
+        // No box and no sound: the missing chime is the sign; the tooltip keeps the reason.
+        setToolTip(QStringLiteral("%1\n%2").arg(QString::fromStdString(result.message), Now()));
+        emit uploadFinished(false, QString::fromStdString(result.message));
+        return;
+    }
+    Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
+    if (ui->mnuUp->isChecked())
+        QGuiApplication::clipboard()->setText(ClipboardText(result.addressText));
+    setToolTip(QStringLiteral("%1 ファイルをアップロードしました（%2）")
+                   .arg(result.storedFiles.size())
+                   .arg(Now()));
+    emit uploadFinished(true, {});
+}
+
+} // namespace velmora
