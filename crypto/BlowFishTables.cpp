@@ -4,6 +4,8 @@
 
 namespace velmora::blowfish {
 
+// The table keeps its eight words a line, as the constants are published.
+// clang-format off
 const std::array<std::uint32_t, kPiWords> kPiTable = {
     // P
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0, 0x082EFA98, 0xEC4E6C89,
@@ -142,5 +144,6 @@ const std::array<std::uint32_t, kPiWords> kPiTable = {
     0x85CBFE4E, 0x8AE88DD8, 0x7AAAF9B0, 0x4CF9AA7E, 0x1948C25C, 0x02FB8A8C, 0x01C36AE4, 0xD6EBE1F9,
     0x90D4F869, 0xA65CDEA0, 0x3F09252D, 0xC208E69F, 0xB74E6132, 0xCE77E25B, 0x578FDFE3, 0x3AC372E6,
 };
+// clang-format on
 
 } // namespace velmora::blowfish
