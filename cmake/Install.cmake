@@ -9,6 +9,8 @@ set(VELMORA_APP_ID io.velmora.Velmora)
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(TARGET velmora-door)
   install(TARGETS velmora-door RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
+  # A private module, not a library for others: lib/velmora beside bin/, where the door looks.
+  install(TARGETS velmora-sound LIBRARY DESTINATION lib/velmora COMPONENT door)
 endif()
 
 # The manual page, with the version filled in, gzipped without a time stamp (reproducible).
@@ -80,7 +82,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The packages land in the build folder itself.
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
-# Until the door is an executable of its own the door package holds only its data files.
 set(CPACK_COMPONENTS_ALL cli door)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -96,8 +97,9 @@ set(CPACK_DEBIAN_CLI_FILE_NAME velmora_${PROJECT_VERSION}_${_deb_arch}.deb)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "publish files to a web server by FTP (command line)
 Velmora publishes files to a web server by FTP or by FTP with explicit
 TLS and prints one public address per file. This package holds the
-command line: velmora account manages the server accounts and velmora
-upload publishes files. It needs no display.")
+command line: velmora account manages the server accounts, velmora
+upload publishes files and velmora FILE... hands files to the running
+door. It needs no display.")
 
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME velmora-door)
 set(CPACK_DEBIAN_DOOR_FILE_NAME velmora-door_${PROJECT_VERSION}_${_deb_arch}.deb)
