@@ -9,8 +9,9 @@ set(VELMORA_APP_ID io.velmora.Velmora)
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(TARGET velmora-door)
   install(TARGETS velmora-door RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
-  # A private module, not a library for others: lib/velmora beside bin/, where the door looks.
-  install(TARGETS velmora-sound LIBRARY DESTINATION lib/velmora COMPONENT door)
+  # A private module, not a library for others: in a folder of its own beside bin/, where the door
+  # looks, and out of the linker's folders (no ldconfig calls in the package).
+  install(TARGETS velmora-sound LIBRARY DESTINATION lib/velmora/modules COMPONENT door)
 endif()
 
 # The manual page, with the version filled in, gzipped without a time stamp (reproducible).

@@ -14,7 +14,7 @@ std::unique_ptr<SoundOutput> LoadSoundOutput()
     // Only from the program's own folder (the build folder, a portable copy) or the private
     // library folder of an installed copy: code is never loaded from anywhere else.
     const QString programDir = QCoreApplication::applicationDirPath();
-    const QString libraryDir = QDir::cleanPath(programDir + QStringLiteral("/../lib/velmora"));
+    const QString libraryDir = QDir::cleanPath(programDir + QStringLiteral("/../lib/velmora/modules"));
     QString errors;
     for (const QString& folder : {programDir, libraryDir}) {
         const QString path = folder + QStringLiteral("/velmora-sound.so");
