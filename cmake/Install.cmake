@@ -59,6 +59,8 @@ install(FILES ${_pictures_dir}/normal.bmp ${_pictures_dir}/open.bmp
 
 install(FILES ${PROJECT_BINARY_DIR}/dist/velmora-door.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT door)
 install(FILES ${VELMORA_DIST_DIR}/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT door)
+install(FILES ${VELMORA_DIST_DIR}/velmora-door.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora-door COMPONENT door)
 install(FILES ${VELMORA_DIST_DIR}/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT door)
 foreach(_size 48 256)

@@ -11,8 +11,10 @@ upload to a pyftpdlib server on loopback.
 The command-line package must not depend on any Qt library: velmora links none.
 """
 import argparse
+import gzip
 import os
 import pathlib
+import re
 import shutil
 import stat
 import subprocess
@@ -132,6 +134,20 @@ def main():
         result = run([velmora, "--version"], env=env, cwd=scratch)
         check(result.returncode == 0 and result.stdout.strip() == f"velmora {args.version}",
               f"velmora --version prints velmora {args.version} (got {result.stdout.strip()!r}, {result.stderr.strip()!r})")
+
+        # The manual page names every command and option the program's own help texts name.
+        page = gzip.decompress((usr / "share/man/man1/velmora.1.gz").read_bytes()).decode().replace("\\-", "-")
+        for words in (["--help"], ["account", "--help"], ["upload", "--help"]):
+            result = run([velmora] + words, env=env, cwd=scratch)
+            named = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", result.stdout))
+            named |= {" ".join(m) for m in re.findall(r"^\s+(account) (list|show|set|remove)", result.stdout, re.M)}
+            named.add("upload")
+            named.discard("--opt")  # the help's placeholder for any option
+            missing = sorted(word for word in named if word not in page)
+            check(result.returncode == 0 and not missing,
+                  f"the manual page names what velmora {' '.join(words)} names (missing: {missing})")
+        check(".B velmora\n.RB [ -- ]\n.RI [ FILE ...]" in page.replace("\\", ""),
+              "the manual page shows velmora [--] [FILE...]")
 
         ftp_root = scratch / "ftp"
         (ftp_root / "pub").mkdir(parents=True)
