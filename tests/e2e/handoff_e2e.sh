@@ -35,17 +35,17 @@ printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port
 doors() {
   local pid
   for pid in $(pgrep -x velmora-door); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "VELMORA_HOME=$work/home" && echo "$pid"
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "VELMORA_HOME=$VELMORA_HOME" && echo "$pid"
   done
 }
 pkill_doors() {
   local pid
   for pid in $(doors); do kill "$pid" 2>/dev/null; done
 }
-on_server() { # NAME: waits until the file is on the server, byte for byte
+on_server() { # NAME [FOLDER]: waits until the file is on the server, byte for byte
   local i
   for i in $(seq 200); do
-    cmp -s "$work/files/$1" "$work/ftproot/$(basename "$1")" && return 0
+    cmp -s "$work/files/$1" "$work/ftproot/${2:-.}/$(basename "$1")" && return 0
     sleep 0.1
   done
   return 1
@@ -62,6 +62,7 @@ clipboard_is() {
 }
 stop_door() {
   local pid=$1 i
+  [ -n "$pid" ] || fail "no door to stop"
   wmctrl -i -c "$(wait_window Velmora 5)" 2>/dev/null || kill "$pid"
   for i in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || return 0
@@ -70,9 +71,35 @@ stop_door() {
   fail "the door $pid did not end"
 }
 
-for name in one.txt two.txt "sub/three file.txt" four.txt five.txt six.txt; do
+for name in zero.txt zero-b.txt one.txt two.txt "sub/three file.txt" four.txt five.txt six.txt; do
   printf 'content of %s %s\n' "$name" "$$" >"$work/files/$name"
 done
+
+# 0. No account yet: the door that `velmora FILE` starts runs the first run, then uploads the
+#    file; a file handed over while the first-account dialog is open waits and follows.
+export VELMORA_HOME="$work/home-new"
+mkdir -p "$work/ftproot/public_html/tmp" # the dialog's default upload folder
+(cd "$work/files" && exec "$velmora" zero.txt) >"$work/door0.log" 2>&1 &
+E2E_PIDS+=($!)
+id=$(wait_window Velmora) || fail "no first-run notice ($(cat "$work/door0.log"))"
+keys_to "$id" Return
+gone_window Velmora || fail "the notice did not close"
+id=$(wait_window "サーバーアカウントの追加") || fail "no first-account dialog"
+(cd "$work/files" && timeout 20 "$velmora" zero-b.txt) >"$work/handoff0.log" 2>&1 \
+  || fail "handing a file to the door in its first run failed: $(cat "$work/handoff0.log")"
+[ "$(doors | wc -l)" = 1 ] || fail "doors during the first run: $(doors)"
+keys_to "$id" alt+h ctrl+a
+xdotool type --delay 40 "127.0.0.1:$port"
+keys_to "$id" alt+u
+xdotool type --delay 40 "$ftp_user"
+keys_to "$id" alt+p
+xdotool type --delay 40 "$ftp_password"
+keys_to "$id" alt+a
+wait_window Velmora 20 >/dev/null || fail "no door after the first run ($(cat "$work/door0.log"))"
+on_server zero.txt public_html/tmp || fail "zero.txt was not uploaded after the first run ($(cat "$work/door0.log"))"
+on_server zero-b.txt public_html/tmp || fail "zero-b.txt, handed over during the first run, was not uploaded"
+stop_door "$(doors)"
+export VELMORA_HOME="$work/home"
 
 # 1. No door: `velmora FILE` (a name relative to the caller's folder) starts one that uploads it.
 (cd "$work/files" && exec "$velmora" one.txt) >"$work/door1.log" 2>&1 &
