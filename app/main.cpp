@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     case CommandKind::Upload:
         return RunUploadCommand(cmd.args, std::cout, std::cerr, StderrIsTerminal());
     case CommandKind::Door:
-        return StartDoor(argv);
+    case CommandKind::Open:
+        return OpenInDoor(cmd.args);
     }
     return 2;
 }

@@ -9,6 +9,9 @@ set(VELMORA_APP_ID io.velmora.Velmora)
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 if(TARGET velmora-door)
   install(TARGETS velmora-door RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
+  # A private module, not a library for others: in a folder of its own beside bin/, where the door
+  # looks, and out of the linker's folders (no ldconfig calls in the package).
+  install(TARGETS velmora-sound LIBRARY DESTINATION lib/velmora/modules COMPONENT door)
 endif()
 
 # The manual page, with the version filled in, gzipped without a time stamp (reproducible).
@@ -56,6 +59,8 @@ install(FILES ${_pictures_dir}/normal.bmp ${_pictures_dir}/open.bmp
 
 install(FILES ${PROJECT_BINARY_DIR}/dist/velmora-door.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT door)
 install(FILES ${VELMORA_DIST_DIR}/velmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT door)
+install(FILES ${VELMORA_DIST_DIR}/velmora-door.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora-door COMPONENT door)
 install(FILES ${VELMORA_DIST_DIR}/${VELMORA_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT door)
 foreach(_size 48 256)
@@ -80,7 +85,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The packages land in the build folder itself.
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
-# Until the door is an executable of its own the door package holds only its data files.
 set(CPACK_COMPONENTS_ALL cli door)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -96,8 +100,9 @@ set(CPACK_DEBIAN_CLI_FILE_NAME velmora_${PROJECT_VERSION}_${_deb_arch}.deb)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "publish files to a web server by FTP (command line)
 Velmora publishes files to a web server by FTP or by FTP with explicit
 TLS and prints one public address per file. This package holds the
-command line: velmora account manages the server accounts and velmora
-upload publishes files. It needs no display.")
+command line: velmora account manages the server accounts, velmora
+upload publishes files and velmora FILE... hands files to the running
+door. It needs no display.")
 
 set(CPACK_DEBIAN_DOOR_PACKAGE_NAME velmora-door)
 set(CPACK_DEBIAN_DOOR_FILE_NAME velmora-door_${PROJECT_VERSION}_${_deb_arch}.deb)

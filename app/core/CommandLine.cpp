@@ -18,20 +18,27 @@ Command ParseCommandLine(const std::vector<std::string>& argv)
         cmd.kind = CommandKind::Upload;
     } else if (first == "help") {
         cmd.kind = CommandKind::Help;
-    } else if (first.size() > 1 && first[0] == '-') {
-        // The program's own options stand before any command, one at a time.
+    } else {
+        // The program's own options, or files for the door.
         try {
-            const ParsedOptions parsed = ParseOptions({first}, {{"version", false, 'V'}, {"help", false, 'h'}});
-            cmd.kind = parsed.Has("version") ? CommandKind::Version : CommandKind::Help;
-            if (!cmd.args.empty())
-                throw UsageError(first + " の後には何も指定できません");
+            const std::vector<std::string> words(argv.begin() + 1, argv.end());
+            const ParsedOptions parsed = ParseOptions(words, {{"version", false, 'V'}, {"help", false, 'h'}});
+            if (!parsed.options.empty()) {
+                cmd.kind = parsed.Has("version") ? CommandKind::Version : CommandKind::Help;
+                if (words.size() > 1 && first[0] == '-')
+                    throw UsageError(first + " の後には何も指定できません");
+                if (words.size() > 1)
+                    throw UsageError("--" + parsed.options.front().first + " はファイルと一緒には指定できません");
+                cmd.args.clear();
+            } else {
+                cmd.kind = parsed.operands.empty() ? CommandKind::Door : CommandKind::Open;
+                cmd.args = parsed.operands;
+            }
         } catch (const UsageError& e) {
             cmd.kind = CommandKind::UsageError;
             cmd.error = e.what();
+            cmd.args.clear();
         }
-    } else {
-        cmd.kind = CommandKind::UsageError;
-        cmd.error = "不明なコマンドです: " + first;
     }
     return cmd;
 }
@@ -39,8 +46,12 @@ Command ParseCommandLine(const std::vector<std::string>& argv)
 std::string HelpText()
 {
     return "使い方: velmora [COMMAND] [OPTION]...\n"
+           "       velmora [--] [FILE]...\n"
            "\n"
            "コマンドなしで起動すると、ドアを表示します。ファイルをドアにドロップすると公開します。\n"
+           "FILE を指定すると、このユーザーのドアが起動していればそのドアに、いなければ起動したドアに\n"
+           "渡し、ドロップと同じようにアップロードします。ドアはすでに起動していれば、もう一つは\n"
+           "起動しません。コマンドと同じ名前のファイルは -- の後に指定します。\n"
            "\n"
            "コマンド:\n"
            "  account list                    アカウント名を表示します\n"

@@ -6,11 +6,13 @@
 namespace velmora {
 
 // What the command line asks for, before any window exists.
-enum class CommandKind { Door, Version, Help, Account, Upload, UsageError };
+// Open: words that name no command are files for the door (`velmora -- NAME` for a file named
+// like a command); Door is the door with no files.
+enum class CommandKind { Door, Open, Version, Help, Account, Upload, UsageError };
 
 struct Command {
     CommandKind kind = CommandKind::Door;
-    std::vector<std::string> args; // the words after the subcommand
+    std::vector<std::string> args; // the words after the subcommand; for Open, the files
     std::string error;             // for UsageError
 };
 

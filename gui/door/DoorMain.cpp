@@ -3,6 +3,7 @@
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/AppSetup.h"
+#include "gui/door/DoorListener.h"
 #include "gui/door/TfrmAbout.h"
 #include "gui/door/TfrmMain.h"
 #include "gui/door/X11Window.h"
@@ -18,10 +19,15 @@ int RunDoor(int argc, char** argv)
     QApplication app(argc, argv);
     SetUpApplication(app);
 
+    // Files handed over by `velmora FILE...` are taken from the start, also during a first run,
+    // and wait until the door takes drops.
+    DoorListener listener(app.arguments().mid(1));
     // The forms, in their order; the door's preparation runs completely before the others exist.
     TfrmMain frmMain;
     if (frmMain.startCancelled())
         return 0;
+    if (frmMain.acceptDrops())
+        listener.setDoor(&frmMain);
     // The other forms are made when the menu first needs one: the door's first view needs none.
     std::unique_ptr<TfrmAccountEdit> frmAccountEdit;
     std::unique_ptr<TfrmAccountList> frmAccountList;
@@ -41,6 +47,7 @@ int RunDoor(int argc, char** argv)
     frmMain.setFormMaker(makeForms);
     frmMain.show();
     const int status = app.exec();
+    listener.Stop();
     // The dialogs go before the door they were given to.
     frmMain.setAccountList(nullptr);
     frmMain.setAboutBox(nullptr);

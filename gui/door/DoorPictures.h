@@ -11,11 +11,11 @@ enum DoorPicture { kDoorClosed = 0, kDoorOpen = 1 };
 // "normal.bmp" or "open.bmp".
 QString DoorPictureFileName(DoorPicture which);
 
-// Reads a Windows bitmap by file name, relative to the current directory. Throws Error naming
-// the file when it is missing or is not a bitmap.
+// Reads a Windows bitmap (a path found by FindDoorPicture). Throws Error naming the file when it
+// is missing or is not a bitmap.
 QPixmap LoadDoorPicture(const QString& fileName);
 
-// The copies built into the program, used when a file cannot be read.
+// The copies built into the program, used when there is no file or it cannot be read.
 QPixmap BuiltInDoorPicture(DoorPicture which);
 
 // The about box's 48 x 48 door.

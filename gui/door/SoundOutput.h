@@ -16,7 +16,8 @@ public:
     virtual void Play(const QUrl& source) = 0;
 };
 
-// Loads the sound module from the program's folder and makes its output. Throws Error naming
+// Loads the sound module from the program's folder, else from "../lib/velmora/modules/" beside it (an
+// installed copy), and makes its output. Throws Error naming
 // the module when it cannot be loaded.
 std::unique_ptr<SoundOutput> LoadSoundOutput();
 

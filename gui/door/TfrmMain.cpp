@@ -11,6 +11,7 @@
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/ScreenPixels.h"
 #include "gui/door/X11Window.h"
+#include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "ui_TfrmMain.h"
 
@@ -128,7 +129,8 @@ void TfrmMain::FormCreate()
 {
     // 1. The client area.
     setFixedSize(kDoorSize, kDoorSize);
-    // 2. The pictures; a missing one is replaced by the built-in copy and the preparation goes on.
+    // 2. The pictures; where none is found or one is unreadable, the built-in copy, and the
+    //    preparation goes on.
     LoadPictures();
     // 3. The settings file.
     Guarded(this, [this] { ReadSettingsFile(); });
@@ -151,8 +153,12 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::LoadPictures()
 {
+    // No file anywhere is no fault: the built-in picture is used silently. A file that is there
+    // but cannot be read is one, named in the box.
     for (const DoorPicture which : {kDoorClosed, kDoorOpen}) {
-        if (!Guarded(this, [&] { ilIcon[which] = LoadDoorPicture(DoorPictureFileName(which)); }))
+        const std::string found = FindDoorPicture(DoorPictureFileName(which).toStdString());
+        if (found.empty()
+            || !Guarded(this, [&] { ilIcon[which] = LoadDoorPicture(QString::fromStdString(found)); }))
             ilIcon[which] = BuiltInDoorPicture(which);
     }
 }

@@ -26,13 +26,22 @@ TEST(CommandLine, WordsSelectTheCommand)
         {{"velmora", "--bogus"}, CommandKind::UsageError, "不明なオプションです: --bogus"},
         {{"velmora", "--version=2"}, CommandKind::UsageError, "オプション --version は値を取りません"},
         {{"velmora", "--help", "x"}, CommandKind::UsageError, "--help の後には何も指定できません"},
-        {{"velmora", "publish"}, CommandKind::UsageError, "不明なコマンドです: publish"},
+        // Words that name no command are files for the door; "--" lets a file be named like one.
+        {{"velmora", "publish"}, CommandKind::Open, ""},
+        {{"velmora", "a.txt", "sub/b c.txt", "-"}, CommandKind::Open, ""},
+        {{"velmora", "--", "account", "-V"}, CommandKind::Open, ""},
+        {{"velmora", "--"}, CommandKind::Door, ""},
+        {{"velmora", "a.txt", "--help"}, CommandKind::UsageError, "--help はファイルと一緒には指定できません"},
+        {{"velmora", "a.txt", "-x"}, CommandKind::UsageError, "不明なオプションです: -x"},
     };
     for (const auto& c : cases) {
         const Command cmd = ParseCommandLine(c.argv);
         EXPECT_EQ(cmd.kind, c.kind) << c.argv.back();
         EXPECT_EQ(cmd.error, c.error) << c.argv.back();
     }
+    EXPECT_EQ(ParseCommandLine({"velmora", "a.txt", "sub/b c.txt", "-"}).args,
+              (std::vector<std::string>{"a.txt", "sub/b c.txt", "-"}));
+    EXPECT_EQ(ParseCommandLine({"velmora", "--", "account", "-V"}).args, (std::vector<std::string>{"account", "-V"}));
 }
 
 TEST(CommandLine, OptionsFollowOneConvention)
@@ -84,6 +93,7 @@ TEST(CommandLine, TheProgramsHelpAndExitCodes)
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
     for (const char* command : {"account list", "account show", "account set", "account remove", "upload", "--version",
+                                "[--] [FILE]...",
                                 "velmora COMMAND --help"})
         EXPECT_NE(out.find(command), std::string::npos) << command << " missing in\n" << out;
     EXPECT_EQ(run("account --help", out), 0);
@@ -92,6 +102,7 @@ TEST(CommandLine, TheProgramsHelpAndExitCodes)
     EXPECT_EQ(out.rfind("使い方: velmora upload", 0), 0u) << out;
     EXPECT_EQ(run("--bogus", out), 2);
     EXPECT_EQ(out.rfind("velmora: 不明なオプションです: --bogus\n使い方: velmora", 0), 0u) << out;
-    EXPECT_EQ(run("frobnicate", out), 2);
-    EXPECT_EQ(out.rfind("velmora: 不明なコマンドです: frobnicate\n", 0), 0u) << out;
+    // A word that is no command is a file; one that does not exist is named and nothing is started.
+    EXPECT_EQ(run("frobnicate", out), 1);
+    EXPECT_EQ(out, "velmora: frobnicate が見つかりません\n") << out;
 }

@@ -19,15 +19,7 @@ start_x_session "$work"
 mkdir -p "$work/ftproot" "$work/home" "$work/drop"
 ftp_user=e2e
 ftp_password="door-e2e-pw-$$"
-/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/ftproot" --user "$ftp_user" \
-  --password "$ftp_password" --log "$work/ftp.log" >"$work/ftp.port" 2>"$work/ftp.err" &
-E2E_PIDS+=($!)
-for i in $(seq 100); do
-  [ -s "$work/ftp.port" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$work/ftp.port")
-[ -n "$port" ] || fail "the FTP server did not start: $(cat "$work/ftp.err")"
+start_ftp_server "$work" "$work/ftproot" "$ftp_user" "$ftp_password"
 
 export VELMORA_HOME="$work/home"
 printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$ftp_user" \

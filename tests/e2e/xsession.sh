@@ -6,6 +6,8 @@
 #   wait_window NAME [SECONDS]   prints the id of the first visible window whose title is NAME.
 #   gone_window NAME [SECONDS]   succeeds when no visible window has the title NAME.
 #   shot FILE             saves the whole screen as PNG.
+#   start_ftp_server DIR ROOT USER PASSWORD   starts pyftpdlib on a loopback port the system
+#                         picks, serving ROOT, its log in DIR/ftp.log; sets $port.
 #   fail MESSAGE          prints and exits 1.
 
 E2E_PIDS=()
@@ -77,4 +79,17 @@ keys_to() {
 shot() {
   sleep 0.4 # let the window be drawn
   import -window root "$1" || fail "screenshot $1"
+}
+
+start_ftp_server() {
+  local dir=$1 root=$2 user=$3 password=$4 i
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/pyftpd_server.py" --root "$root" \
+    --user "$user" --password "$password" --log "$dir/ftp.log" >"$dir/ftp.port" 2>"$dir/ftp.err" &
+  E2E_PIDS+=($!)
+  for i in $(seq 100); do
+    [ -s "$dir/ftp.port" ] && break
+    sleep 0.1
+  done
+  port=$(head -n 1 "$dir/ftp.port")
+  [ -n "$port" ] || fail "the FTP server did not start: $(cat "$dir/ftp.err")"
 }

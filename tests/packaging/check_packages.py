@@ -6,14 +6,15 @@ unpacks them into a scratch folder and runs the unpacked velmora there, as a use
 home would: --version, account set (the file must land in ~/.config/velmora/Server/) and an
 upload to a pyftpdlib server on loopback.
 
-    check_packages.py --build DIR --source DIR --version X.Y.Z [--split]
+    check_packages.py --build DIR --source DIR --version X.Y.Z
 
---split: the command line and the door are separate executables, so the command-line package
-must not depend on any Qt library.
+The command-line package must not depend on any Qt library: velmora links none.
 """
 import argparse
+import gzip
 import os
 import pathlib
+import re
 import shutil
 import stat
 import subprocess
@@ -67,7 +68,6 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--source", required=True)
     ap.add_argument("--version", required=True)
-    ap.add_argument("--split", action="store_true")
     args = ap.parse_args()
     build = pathlib.Path(args.build)
     source = pathlib.Path(args.source)
@@ -93,11 +93,9 @@ def main():
     check("libc6" in cli_depends and "libssl3" in cli_depends,
           "the command line's dependencies are computed from its binary")
     check(f"velmora (= {args.version})" in door_depends, "the door depends on the command line of its version")
-    if args.split:
-        check("qt" not in cli_depends.lower(), "the command-line package names no Qt library")
-        check("libqt6widgets6" in door_depends, "the door depends on the Qt libraries it links")
-    else:
-        print("skip the command line still holds the door: its Qt dependency is checked once they are split")
+    check("qt" not in cli_depends.lower(), "the command-line package names no Qt library")
+    check("libqt6widgets6" in door_depends, "the door depends on the Qt libraries it links")
+    check("libqt6multimedia6" in door_depends, "the door depends on Qt Multimedia, which its sound module links")
 
     lintian([cli, door])
 
@@ -111,9 +109,10 @@ def main():
                     "share/doc/velmora-door/copyright", "share/velmora/normal.bmp", "share/velmora/open.bmp",
                     "share/applications/velmora.desktop", "share/metainfo/io.velmora.Velmora.metainfo.xml",
                     "share/icons/hicolor/48x48/apps/velmora.png", "share/icons/hicolor/256x256/apps/velmora.png",
-                    "share/icons/hicolor/scalable/apps/velmora.svg"]
-        if args.split:
-            expected.append("bin/velmora-door")
+                    "share/icons/hicolor/scalable/apps/velmora.svg", "bin/velmora-door",
+                    "share/man/man1/velmora-door.1.gz",
+                    # the door looks for its sound module here, relative to itself
+                    "lib/velmora/modules/velmora-sound.so"]
         for path in expected:
             check((usr / path).is_file(), f"the packages hold /usr/{path}")
 
@@ -135,6 +134,20 @@ def main():
         result = run([velmora, "--version"], env=env, cwd=scratch)
         check(result.returncode == 0 and result.stdout.strip() == f"velmora {args.version}",
               f"velmora --version prints velmora {args.version} (got {result.stdout.strip()!r}, {result.stderr.strip()!r})")
+
+        # The manual page names every command and option the program's own help texts name.
+        page = gzip.decompress((usr / "share/man/man1/velmora.1.gz").read_bytes()).decode().replace("\\-", "-")
+        for words in (["--help"], ["account", "--help"], ["upload", "--help"]):
+            result = run([velmora] + words, env=env, cwd=scratch)
+            named = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", result.stdout))
+            named |= {" ".join(m) for m in re.findall(r"^\s+(account) (list|show|set|remove)", result.stdout, re.M)}
+            named.add("upload")
+            named.discard("--opt")  # the help's placeholder for any option
+            missing = sorted(word for word in named if word not in page)
+            check(result.returncode == 0 and not missing,
+                  f"the manual page names what velmora {' '.join(words)} names (missing: {missing})")
+        check(".B velmora\n.RB [ -- ]\n.RI [ FILE ...]" in page.replace("\\", ""),
+              "the manual page shows velmora [--] [FILE...]")
 
         ftp_root = scratch / "ftp"
         (ftp_root / "pub").mkdir(parents=True)

@@ -145,7 +145,8 @@ private slots:
     void accountNamesThatAreNotUtf8AreSelectedByTheirBytes();
     void undecryptableAccountShowsTheErrorAndChangesNothing();
     void copyOptionToggles();
-    void missingOrBrokenPicturesFallBackToBuiltInCopies();
+    void picturesAreFoundOrSilentlyBuiltIn_data();
+    void picturesAreFoundOrSilentlyBuiltIn();
     void cancelledFirstRunLeavesNoDoorAndNoSettings();
     void pictureFollowsTheConnectedState();
     void dropStoresFilesCopiesAddressesAndRingsTheAccountsDing();
@@ -158,7 +159,6 @@ private slots:
 private:
     std::unique_ptr<TfrmMain> MakeDoor();
     QString m_startDir;
-    std::unique_ptr<QTemporaryDir> m_pictureDir;
     std::unique_ptr<TestHome> m_home;
     std::unique_ptr<BoxCatcher> m_boxes;
     velmora::test::TempDir m_files;
@@ -168,12 +168,6 @@ void DoorTest::initTestCase()
 {
     SetUpApplication(*qApp);
     m_startDir = QDir::currentPath();
-    // The door reads its pictures from the current directory, as it does next to the program.
-    m_pictureDir = std::make_unique<QTemporaryDir>();
-    for (const char* name : {"normal.bmp", "open.bmp"})
-        QVERIFY(QFile::copy(QStringLiteral(VELMORA_SOURCE_DIR "/gui/door/resources/") + name,
-                            m_pictureDir->filePath(name)));
-    QVERIFY(QDir::setCurrent(m_pictureDir->path()));
 }
 
 void DoorTest::init()
@@ -187,7 +181,7 @@ void DoorTest::cleanup()
 {
     m_boxes.reset();
     m_home.reset();
-    QDir::setCurrent(m_pictureDir->path());
+    QDir::setCurrent(m_startDir);
 }
 
 std::unique_ptr<TfrmMain> DoorTest::MakeDoor() { return std::make_unique<TfrmMain>(); }
@@ -473,19 +467,66 @@ void DoorTest::copyOptionToggles()
     QVERIFY(door->state().copyOption());
 }
 
-void DoorTest::missingOrBrokenPicturesFallBackToBuiltInCopies()
+// A 40 x 40 bitmap of one colour, written where the door may look.
+void WriteBitmap(const QString& path, Qt::GlobalColor colour)
 {
-    QTemporaryDir dir;
-    WriteText(dir.filePath("open.bmp"), "this is not a bitmap");
-    QVERIFY(QDir::setCurrent(dir.path()));
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "BMP"));
+}
+
+void DoorTest::picturesAreFoundOrSilentlyBuiltIn_data()
+{
+    QTest::addColumn<QString>("configPicture");  // what the configuration folder holds as normal.bmp
+    QTest::addColumn<QString>("programPicture"); // what the program's folder holds
+    QTest::addColumn<QString>("shown");          // "built-in", "red", "blue"
+    QTest::addColumn<bool>("box");               // an error box naming the configuration's file
+    QTest::newRow("no picture anywhere") << "" << "" << "built-in" << false;
+    QTest::newRow("the user's own picture wins") << "red" << "blue" << "red" << false;
+    QTest::newRow("beside the program") << "" << "blue" << "blue" << false;
+    QTest::newRow("any letter case") << "RED" << "" << "red" << false;
+    QTest::newRow("corrupt in the configuration folder") << "corrupt" << "blue" << "built-in" << true;
+}
+
+void DoorTest::picturesAreFoundOrSilentlyBuiltIn()
+{
+    QFETCH(QString, configPicture);
+    QFETCH(QString, programPicture);
+    QFETCH(QString, shown);
+    QFETCH(bool, box);
+    // The current folder holds pictures that must never be read.
+    QTemporaryDir current;
+    WriteText(current.filePath("normal.bmp"), "not a bitmap");
+    WriteText(current.filePath("open.bmp"), "not a bitmap");
+    QVERIFY(QDir::setCurrent(current.path()));
+    const QString configFile = m_home->path() + (configPicture == "RED" ? "NORMAL.BMP" : "normal.bmp");
+    if (configPicture == "corrupt")
+        WriteText(configFile, "BM this is not a bitmap");
+    else if (!configPicture.isEmpty())
+        WriteBitmap(configFile, Qt::red);
+    const QString programFile = QCoreApplication::applicationDirPath() + "/normal.bmp";
+    struct Remove {
+        QString path;
+        ~Remove() { QFile::remove(path); }
+    } removeProgramFile{programFile};
+    if (!programPicture.isEmpty())
+        WriteBitmap(programFile, Qt::blue);
     AddAccount(QStringLiteral("A"));
+
     auto door = MakeDoor();
-    const QStringList texts = m_boxes->texts();
-    QCOMPARE(texts.size(), 2);
-    QVERIFY2(texts[0].contains(QStringLiteral("normal.bmp")), qPrintable(texts[0]));
-    QVERIFY2(texts[1].contains(QStringLiteral("open.bmp")), qPrintable(texts[1]));
-    QCOMPARE(Rgb(door->picture(kDoorClosed)), Rgb(BuiltInDoorPicture(kDoorClosed)));
+    QImage expected = Rgb(BuiltInDoorPicture(kDoorClosed));
+    if (shown != "built-in") {
+        expected = QImage(40, 40, QImage::Format_RGB32);
+        expected.fill(shown == "red" ? Qt::red : Qt::blue);
+    }
+    QCOMPARE(Rgb(door->picture(kDoorClosed)), expected);
     QCOMPARE(Rgb(door->picture(kDoorOpen)), Rgb(BuiltInDoorPicture(kDoorOpen)));
+    if (box) {
+        QCOMPARE(m_boxes->texts().size(), 1);
+        QVERIFY2(m_boxes->texts()[0].contains(QDir(configFile).absolutePath()), qPrintable(m_boxes->texts()[0]));
+    } else {
+        QCOMPARE(m_boxes->texts(), QStringList());
+    }
     // The preparation went on: an account is active, the door takes drops.
     QCOMPARE(door->state().name(), std::string("A"));
     QVERIFY(door->acceptDrops());
