@@ -1,5 +1,6 @@
 #include "net/FtpClient.h"
 
+#include "net/CertificateFacts.h"
 #include "net/ControlChannel.h"
 #include "net/DataAddress.h"
 #include "net/FileSender.h"
@@ -62,6 +63,7 @@ struct FtpClient::Session {
     ControlChannel control;
     std::unique_ptr<TlsContext> tls;
     std::string tlsHost;
+    TlsTrust trust; // as it was at Connect, for every data connection of the session
     bool utf8 = false;
 };
 
@@ -117,6 +119,7 @@ void FtpClient::SetPassword(const std::string& password)
 }
 void FtpClient::SetPort(std::uint16_t port) { m_port = port; }
 void FtpClient::SetTls(Tls tls) { m_tls = tls; }
+void FtpClient::SetTrust(const TlsTrust& trust) { m_trust = trust; }
 void FtpClient::SetPassive(bool passive) { m_passive = passive; }
 void FtpClient::SetLimits(const Limits& limits) { m_limits = limits; }
 void FtpClient::SetTrace(Trace trace) { m_trace = std::move(trace); }
@@ -195,8 +198,9 @@ void FtpClient::SecureControl(const std::string& host, const std::string& where)
         throw Error("サーバー " + where + " が TLS の開始前に余分なデータを送ってきました");
     m_session->tls = std::make_unique<TlsContext>();
     m_session->tlsHost = host;
+    m_session->trust = m_trust;
     Deadline deadline(m_limits.idle);
-    m_session->stream.StartTls(*m_session->tls, host, nullptr, deadline);
+    m_session->stream.StartTls(*m_session->tls, host, m_session->trust, nullptr, deadline);
 }
 
 void FtpClient::LogIn()
@@ -387,7 +391,7 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
             // do not. The session is taken now, after replies were read over TLS, so a TLS 1.3
             // ticket is in it.
             SessionPtr session = s.stream.Session();
-            data.StartTls(*s.tls, s.tlsHost, session.get(), deadline);
+            data.StartTls(*s.tls, s.tlsHost, s.trust, session.get(), deadline);
         }
         if (progress)
             progress(0, total);
@@ -398,6 +402,9 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
         data.CloseTls(deadline);
         channel.stream.reset(); // the end of the data, for the server
         return sent;
+    } catch (const CertificateError&) {
+        channel.stream.reset(); // refused before a byte of the file went
+        throw;
     } catch (const Error& e) {
         // The server's words say more than a reset socket, when they come at once.
         channel.stream.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/TlsTrust.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -43,6 +45,9 @@ public:
     void SetPassword(const std::string& password);
     void SetPort(std::uint16_t port);
     void SetTls(Tls tls);
+    // The account's narrowing of the certificate check, for every TLS connection (control and
+    // data); the default checks the system's roots and the host's name.
+    void SetTrust(const TlsTrust& trust);
     // Read at each Put. Secure uploads always use passive data connections.
     void SetPassive(bool passive);
     void SetLimits(const Limits& limits);
@@ -98,6 +103,7 @@ private:
     std::string m_password;
     std::uint16_t m_port = 21;
     Tls m_tls = Tls::Off;
+    TlsTrust m_trust;
     std::atomic<bool> m_passive{false};
     Limits m_limits;
     Trace m_trace;

@@ -41,6 +41,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
         const bool secure = account.active.secure;
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
+        m_client.SetTrust(account.active.trust);
         m_client.SetHost(account.connection.host);
         m_client.SetUser(account.connection.user);
         m_client.SetPassword(account.connection.password);
@@ -75,6 +76,9 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             if (m_account.copyOption())
                 result.addressText += m_account.url() + name + "\r\n";
         }
+    } catch (const CertificateError& e) {
+        result.message = e.what();
+        result.certificate = e;
     } catch (const Error& e) {
         result.message = e.what();
     } catch (const std::exception& e) {
