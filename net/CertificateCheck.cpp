@@ -146,9 +146,9 @@ std::optional<CertificateError> CertificateFailure(SSL* ssl, const std::string& 
     const std::string checked = trust.name.empty() ? host : trust.name;
     const std::string head = where + ": " + host + " との TLS 接続に失敗しました: ";
     if (!trust.pin.empty()) {
-        return CertificateError(head + ProblemText(CertificateProblem::PinChanged) + " (信頼した証明書 SHA-256 " +
-                                    trust.pin + "、今回の証明書 SHA-256 " + facts.sha256 + ")",
-                                CertificateProblem::PinChanged, std::move(facts), checked, trust.pin);
+        const std::string message = head + ProblemText(CertificateProblem::PinChanged) + " (信頼した証明書 SHA-256 " +
+                                    trust.pin + "、今回の証明書 SHA-256 " + facts.sha256 + ")";
+        return CertificateError(message, CertificateProblem::PinChanged, std::move(facts), checked, trust.pin);
     }
     CertificateProblem problem = CertificateProblem::NotTrusted;
     long cause = verify;

@@ -5,6 +5,7 @@
 #include "net/DataAddress.h"
 #include "net/FileSender.h"
 #include "net/HostPort.h"
+#include "net/LoginRefused.h"
 #include "net/RemoteName.h"
 #include "net/SigPipeBlock.h"
 #include "net/Socket.h"
@@ -159,6 +160,7 @@ void FtpClient::Connect()
 {
     OperationGuard guard(*this, true);
     CloseLocked();
+    m_certificate.reset();
     Converse(OnRefusal::Close, "接続は切断により中止されました", [&] {
         const HostPort hp = ParseHostPort(m_host, m_port);
         const std::string where = HostPortText(hp.host, hp.port);
@@ -201,6 +203,7 @@ void FtpClient::SecureControl(const std::string& host, const std::string& where)
     m_session->trust = m_trust;
     Deadline deadline(m_limits.idle);
     m_session->stream.StartTls(*m_session->tls, host, m_session->trust, nullptr, deadline);
+    m_certificate = m_session->stream.PeerFacts();
 }
 
 void FtpClient::LogIn()
@@ -213,7 +216,7 @@ void FtpClient::LogIn()
         reply = control.Command(pass);
     }
     if (reply.code != 230 && reply.code != 202)
-        throw Error("ログインできませんでした: " + reply.LastLine());
+        throw LoginRefused("ログインできませんでした: " + reply.LastLine());
 }
 
 void FtpClient::ProtectData()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/CertificateFacts.h"
 #include "net/TlsTrust.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -67,6 +69,9 @@ public:
     void Disconnect();
 
     bool Connected() const { return m_connected.load(); }
+    // The certificate the server showed at the last Connect, once it was accepted (nothing
+    // before, or for plain FTP). Read on the thread that connected.
+    const std::optional<CertificateFacts>& ServerCertificate() const { return m_certificate; }
 
 private:
     struct Session;
@@ -104,6 +109,7 @@ private:
     std::uint16_t m_port = 21;
     Tls m_tls = Tls::Off;
     TlsTrust m_trust;
+    std::optional<CertificateFacts> m_certificate;
     std::atomic<bool> m_passive{false};
     Limits m_limits;
     Trace m_trace;

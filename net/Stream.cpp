@@ -171,6 +171,12 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, const 
     }
 }
 
+CertificateFacts Stream::PeerFacts() const
+{
+    X509* peer = m_ssl ? SSL_get0_peer_certificate(m_ssl) : nullptr;
+    return peer ? FactsOf(peer) : CertificateFacts{};
+}
+
 SessionPtr Stream::Session() const { return SessionPtr(m_ssl ? SSL_get1_session(m_ssl) : nullptr); }
 
 void Stream::CloseTls(Deadline& deadline)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/CertificateFacts.h"
 #include "net/Deadline.h"
 #include "net/Socket.h"
 #include "net/Tls.h"
@@ -41,6 +42,8 @@ public:
     // CertificateError before anything of ours goes over the connection.
     void StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust, SSL_SESSION* session,
                   Deadline& deadline);
+    // What the server's certificate says, once the handshake succeeded.
+    CertificateFacts PeerFacts() const;
     // The session to resume on data connections (the newest one, with its ticket).
     SessionPtr Session() const;
     // Sends close_notify, then waits for the peer's close_notify or its close.
