@@ -39,6 +39,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
         // host, credentials, TLS flag and directory on one connection.
         const AccountSnapshot account = m_account.snapshot();
         const bool secure = account.active.secure;
+        result.account = account.active.name;
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
         m_client.SetTrust(account.active.trust);
@@ -79,6 +80,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
     } catch (const CertificateError& e) {
         result.message = e.what();
         result.certificate = e;
+        result.dropped = paths; // refused at connect: nothing of it was stored
     } catch (const Error& e) {
         result.message = e.what();
     } catch (const std::exception& e) {
