@@ -3,6 +3,8 @@
 #include "gui/widgets/DialogFont.h"
 #include "ui_TfrmCertificate.h"
 
+#include <QFontDatabase>
+
 namespace velmora {
 
 namespace {
@@ -17,6 +19,15 @@ QString Joined(const std::vector<std::string>& names)
     return list.join(QStringLiteral(", "));
 }
 
+// 16 pairs a line, in a fixed-width font: two fingerprints compare column by column.
+QString FingerprintText(const std::string& fingerprint)
+{
+    QString text = Q(fingerprint);
+    if (text.size() > 48)
+        text.replace(47, 1, QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 TfrmCertificate::TfrmCertificate(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfrmCertificate>())
@@ -28,6 +39,11 @@ TfrmCertificate::TfrmCertificate(QWidget* parent) : QDialog(parent), m_ui(std::m
     bold.setBold(true);
     m_ui->lblProblem->setFont(bold);
     m_ui->lblWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    for (QLabel* label : {m_ui->lblFingerprint, m_ui->lblOldFingerprint}) {
+        label->setFont(fixed);
+        label->setWordWrap(false);
+    }
     setMinimumWidth(480);
 }
 
@@ -50,10 +66,10 @@ void TfrmCertificate::setRefusal(const std::string& account, const std::string& 
     m_ui->lblIssuer->setText(Q(facts.issuer));
     m_ui->lblDates->setText(Q(facts.notBefore + " ～ " + facts.notAfter));
     m_ui->lblFingerprintCaption->setText(changed ? QStringLiteral("今回の証明書の SHA-256:") : QStringLiteral("SHA-256:"));
-    m_ui->lblFingerprint->setText(Q(facts.sha256));
+    m_ui->lblFingerprint->setText(FingerprintText(facts.sha256));
     m_ui->lblOldFingerprintCaption->setVisible(changed);
     m_ui->lblOldFingerprint->setVisible(changed);
-    m_ui->lblOldFingerprint->setText(Q(error.pinned()));
+    m_ui->lblOldFingerprint->setText(FingerprintText(error.pinned()));
 
     m_ui->lblNameChoiceCaption->setVisible(byName);
     m_ui->cboName->setVisible(byName);

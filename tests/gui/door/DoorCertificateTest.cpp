@@ -33,7 +33,11 @@ namespace {
 
 const ModalScript::Match kQuestion = velmora::test::HasObjectName(QStringLiteral("TfrmCertificate"));
 
-QString Text(QWidget* dialog, const char* name) { return dialog->findChild<QLabel*>(name)->text(); }
+// A label's text as one line (fingerprints are shown on two).
+QString Text(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<QLabel*>(name)->text().replace(QLatin1Char('\n'), QLatin1Char(':'));
+}
 bool Shown(QWidget* dialog, const char* name) { return dialog->findChild<QWidget*>(name)->isVisible(); }
 
 void AddSecureAccount(const std::string& name, const velmora::test::RealFtpServer& server,
