@@ -1,9 +1,11 @@
 #include "gui/door/TfrmCertificate.h"
 
 #include "gui/widgets/DialogFont.h"
+#include "gui/widgets/DialogFrame.h"
 #include "ui_TfrmCertificate.h"
 
 #include <QFontDatabase>
+#include <QLayout>
 
 namespace velmora {
 
@@ -30,11 +32,13 @@ QString FingerprintText(const std::string& fingerprint)
 
 } // namespace
 
-TfrmCertificate::TfrmCertificate(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::TfrmCertificate>())
+TfrmCertificate::TfrmCertificate(QWidget* parent)
+    : QDialog(parent, kFixedDialogFlags), m_ui(std::make_unique<Ui::TfrmCertificate>())
 {
     m_ui->setupUi(this);
     setFont(DialogFont());
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // Sized by its content, and fixed: the frame offers no resizing.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     QFont bold = m_ui->lblProblem->font();
     bold.setBold(true);
     m_ui->lblProblem->setFont(bold);
@@ -44,7 +48,9 @@ TfrmCertificate::TfrmCertificate(QWidget* parent) : QDialog(parent), m_ui(std::m
         label->setFont(fixed);
         label->setWordWrap(false);
     }
-    setMinimumWidth(480);
+    // Wrapped texts take the width of the facts, at least this much.
+    for (QLabel* label : {m_ui->lblProblem, m_ui->lblWarning, m_ui->lblAdvice})
+        label->setMinimumWidth(460);
 }
 
 TfrmCertificate::~TfrmCertificate() = default;
@@ -95,6 +101,7 @@ void TfrmCertificate::setRefusal(const std::string& account, const std::string& 
     m_ui->btnCancel->setDefault(true);
     m_ui->btnCancel->setFocus();
     adjustSize();
+    setFixedSize(sizeHint()); // before it is shown: the window manager then offers no resizing
 }
 
 std::string TfrmCertificate::value() const
