@@ -28,6 +28,8 @@ struct TrustCase {
     std::optional<CertificateProblem> refused; // nothing: the upload succeeds
 };
 
+void PrintTo(const TrustCase& c, std::ostream* os) { *os << c.name; }
+
 class TrustFixture : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -165,6 +167,8 @@ struct DataCase {
     Cert pinned;
     CertificateProblem refused;
 };
+
+void PrintTo(const DataCase& c, std::ostream* os) { *os << c.name; }
 
 class DataConnectionTrust : public TrustFixture, public testing::WithParamInterface<DataCase> {};
 
