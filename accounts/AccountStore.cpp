@@ -59,6 +59,18 @@ std::string Shown(std::string path)
     return path;
 }
 
+// The certificate trust keys after the seven: written only when set or already in the file, so
+// a file without them stays byte for byte as before; an empty value reads as no key.
+void AppendTrustKeys(const IniFile& ini, const ServerAccount& account, IniFile::Entries& entries)
+{
+    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"TLSName", account.tlsName},
+                                     {"TLSPin", account.tlsPin}}) {
+        ini.CheckValue(key, value);
+        if (!value.empty() || !ini.ReadString(kSection, key, "").empty())
+            entries.emplace_back(key, value);
+    }
+}
+
 } // namespace
 
 std::string AccountDir()
@@ -113,6 +125,8 @@ ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
     account.secure = ini.ReadBool(kSection, "SFTP", false);
     account.dir = ini.ReadString(kSection, "dir", "");
     account.url = ini.ReadString(kSection, "url", "");
+    account.tlsName = ini.ReadString(kSection, "TLSName", "");
+    account.tlsPin = ini.ReadString(kSection, "TLSPin", "");
     return account;
 }
 
@@ -131,14 +145,16 @@ void WriteAccount(const ServerAccount& account)
     const std::string id = EncryptField(ini, "id", AccountKeyId(), account.user);
     const std::string pass = EncryptField(ini, "pass", AccountKeyPass(), account.password);
 
-    // One replacement of the file: a crash leaves the whole old account or the whole new one.
-    ini.WriteStrings(kSection, {{"host", account.host},
+    IniFile::Entries entries = {{"host", account.host},
                                 {"id", id},
                                 {"pass", pass},
                                 {"passive", account.passive ? "1" : "0"},
                                 {"SFTP", account.secure ? "1" : "0"},
                                 {"dir", account.dir},
-                                {"url", account.url}});
+                                {"url", account.url}};
+    AppendTrustKeys(ini, account, entries);
+    // One replacement of the file: a crash leaves the whole old account or the whole new one.
+    ini.WriteStrings(kSection, entries);
 }
 
 void DeleteAccount(const std::string& name)

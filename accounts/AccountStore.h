@@ -17,6 +17,8 @@ struct ServerAccount {
     bool secure = false;  // FTP with explicit TLS; stored under the key "SFTP"
     std::string dir;      // upload directory, exactly as stored
     std::string url;      // address prefix, exactly as stored
+    std::string tlsName;  // "TLSName": the name the certificate must carry instead of the host's
+    std::string tlsPin;   // "TLSPin": SHA-256 of the one certificate accepted ("AB:CD:...")
 
     // Every copy forgets its credentials when it goes.
     ~ServerAccount()
@@ -62,7 +64,7 @@ std::vector<std::string> ListAccountNames();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Writes the seven keys in order, in one replacement of the file (a crash leaves the old account
+// Writes the seven keys in order, then "TLSName" and "TLSPin" when set or when the file has them, in one replacement of the file (a crash leaves the old account
 // or the new one, whole); throws Error("<path> に書き込めません") on failure, and for an
 // invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming
 // the key) before the first key is written.

@@ -1,9 +1,11 @@
 #include "net/FtpClient.h"
 
+#include "net/CertificateFacts.h"
 #include "net/ControlChannel.h"
 #include "net/DataAddress.h"
 #include "net/FileSender.h"
 #include "net/HostPort.h"
+#include "net/LoginRefused.h"
 #include "net/RemoteName.h"
 #include "net/SigPipeBlock.h"
 #include "net/Socket.h"
@@ -62,6 +64,7 @@ struct FtpClient::Session {
     ControlChannel control;
     std::unique_ptr<TlsContext> tls;
     std::string tlsHost;
+    TlsTrust trust; // as it was at Connect, for every data connection of the session
     bool utf8 = false;
 };
 
@@ -117,6 +120,7 @@ void FtpClient::SetPassword(const std::string& password)
 }
 void FtpClient::SetPort(std::uint16_t port) { m_port = port; }
 void FtpClient::SetTls(Tls tls) { m_tls = tls; }
+void FtpClient::SetTrust(const TlsTrust& trust) { m_trust = trust; }
 void FtpClient::SetPassive(bool passive) { m_passive = passive; }
 void FtpClient::SetLimits(const Limits& limits) { m_limits = limits; }
 void FtpClient::SetTrace(Trace trace) { m_trace = std::move(trace); }
@@ -156,6 +160,7 @@ void FtpClient::Connect()
 {
     OperationGuard guard(*this, true);
     CloseLocked();
+    m_certificate.reset();
     Converse(OnRefusal::Close, "接続は切断により中止されました", [&] {
         const HostPort hp = ParseHostPort(m_host, m_port);
         const std::string where = HostPortText(hp.host, hp.port);
@@ -195,8 +200,10 @@ void FtpClient::SecureControl(const std::string& host, const std::string& where)
         throw Error("サーバー " + where + " が TLS の開始前に余分なデータを送ってきました");
     m_session->tls = std::make_unique<TlsContext>();
     m_session->tlsHost = host;
+    m_session->trust = m_trust;
     Deadline deadline(m_limits.idle);
-    m_session->stream.StartTls(*m_session->tls, host, nullptr, deadline);
+    m_session->stream.StartTls(*m_session->tls, host, m_session->trust, nullptr, deadline);
+    m_certificate = m_session->stream.PeerFacts();
 }
 
 void FtpClient::LogIn()
@@ -209,7 +216,7 @@ void FtpClient::LogIn()
         reply = control.Command(pass);
     }
     if (reply.code != 230 && reply.code != 202)
-        throw Error("ログインできませんでした: " + reply.LastLine());
+        throw LoginRefused("ログインできませんでした: " + reply.LastLine());
 }
 
 void FtpClient::ProtectData()
@@ -387,7 +394,7 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
             // do not. The session is taken now, after replies were read over TLS, so a TLS 1.3
             // ticket is in it.
             SessionPtr session = s.stream.Session();
-            data.StartTls(*s.tls, s.tlsHost, session.get(), deadline);
+            data.StartTls(*s.tls, s.tlsHost, s.trust, session.get(), deadline);
         }
         if (progress)
             progress(0, total);
@@ -398,6 +405,9 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
         data.CloseTls(deadline);
         channel.stream.reset(); // the end of the data, for the server
         return sent;
+    } catch (const CertificateError&) {
+        channel.stream.reset(); // refused before a byte of the file went
+        throw;
     } catch (const Error& e) {
         // The server's words say more than a reset socket, when they come at once.
         channel.stream.reset();

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "net/CertificateFacts.h"
+#include "net/TlsTrust.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -43,6 +47,9 @@ public:
     void SetPassword(const std::string& password);
     void SetPort(std::uint16_t port);
     void SetTls(Tls tls);
+    // The account's narrowing of the certificate check, for every TLS connection (control and
+    // data); the default checks the system's roots and the host's name.
+    void SetTrust(const TlsTrust& trust);
     // Read at each Put. Secure uploads always use passive data connections.
     void SetPassive(bool passive);
     void SetLimits(const Limits& limits);
@@ -62,6 +69,9 @@ public:
     void Disconnect();
 
     bool Connected() const { return m_connected.load(); }
+    // The certificate the server showed at the last Connect, once it was accepted (nothing
+    // before, or for plain FTP). Read on the thread that connected.
+    const std::optional<CertificateFacts>& ServerCertificate() const { return m_certificate; }
 
 private:
     struct Session;
@@ -98,6 +108,8 @@ private:
     std::string m_password;
     std::uint16_t m_port = 21;
     Tls m_tls = Tls::Off;
+    TlsTrust m_trust;
+    std::optional<CertificateFacts> m_certificate;
     std::atomic<bool> m_passive{false};
     Limits m_limits;
     Trace m_trace;

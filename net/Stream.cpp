@@ -1,5 +1,6 @@
 #include "net/Stream.h"
 
+#include "net/CertificateCheck.h"
 #include "platform/Error.h"
 
 #include <arpa/inet.h>
@@ -12,16 +13,6 @@
 #include <unistd.h>
 
 namespace velmora {
-
-namespace {
-
-bool IsAddressLiteral(const std::string& host)
-{
-    unsigned char buf[16];
-    return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
-}
-
-} // namespace
 
 Stream::Stream(Fd fd, const Waker& waker, std::string name)
     : m_fd(std::move(fd)), m_waker(waker), m_name(std::move(name))
@@ -145,20 +136,15 @@ void Stream::WriteNoWait(const std::string& data)
     [[maybe_unused]] const auto n = ::send(Handle(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SESSION* session, Deadline& deadline)
+void Stream::StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust,
+                      SSL_SESSION* session, Deadline& deadline)
 {
     m_ssl = SSL_new(context.Get());
     if (!m_ssl)
         throw Error(m_name + ": TLS を用意できません: " + TlsErrorReason());
     SSL_set_fd(m_ssl, Handle());
-    if (IsAddressLiteral(host)) {
-        // Address literals are checked against the certificate's IP entries; no SNI for them.
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), host.c_str());
-    } else {
-        SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-        SSL_set1_host(m_ssl, host.c_str());
-        SSL_set_tlsext_host_name(m_ssl, host.c_str());
-    }
+    m_pin = trust.pin;
+    PrepareCertificateCheck(m_ssl, host, trust, &m_pin);
     if (session)
         SSL_set_session(m_ssl, session);
     while (true) {
@@ -174,16 +160,21 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, SSL_SE
                 throw Error(m_name + ": TLS の開始が " + LimitText(deadline.Limit()) + "で終わりませんでした (時間切れ)");
             continue;
         }
-        std::string reason;
-        const long verify = SSL_get_verify_result(m_ssl);
-        if (verify != X509_V_OK)
-            reason = std::string("証明書を検証できません: ") + X509_verify_cert_error_string(verify);
-        else
-            reason = TlsErrorReason();
+        if (std::optional<CertificateError> refused = CertificateFailure(m_ssl, m_name, host, trust)) {
+            ERR_clear_error();
+            throw *refused;
+        }
+        std::string reason = TlsErrorReason();
         if (reason.empty())
             reason = error == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "サーバーが接続を閉じました";
         throw Error(m_name + ": " + host + " との TLS 接続に失敗しました: " + reason);
     }
+}
+
+CertificateFacts Stream::PeerFacts() const
+{
+    X509* peer = m_ssl ? SSL_get0_peer_certificate(m_ssl) : nullptr;
+    return peer ? FactsOf(peer) : CertificateFacts{};
 }
 
 SessionPtr Stream::Session() const { return SessionPtr(m_ssl ? SSL_get1_session(m_ssl) : nullptr); }

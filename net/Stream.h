@@ -1,8 +1,10 @@
 #pragma once
 
+#include "net/CertificateFacts.h"
 #include "net/Deadline.h"
 #include "net/Socket.h"
 #include "net/Tls.h"
+#include "net/TlsTrust.h"
 
 #include <cstddef>
 #include <string>
@@ -35,8 +37,13 @@ public:
     // Writes what the socket takes now, without waiting; for the goodbye "QUIT".
     void WriteNoWait(const std::string& data);
 
-    // The TLS handshake as a client of `host`, resuming `session` when given.
-    void StartTls(const TlsContext& context, const std::string& host, SSL_SESSION* session, Deadline& deadline);
+    // The TLS handshake as a client of `host`, resuming `session` when given; the server's
+    // certificate is checked as `trust` says (CertificateCheck.h), and a refused one throws
+    // CertificateError before anything of ours goes over the connection.
+    void StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust, SSL_SESSION* session,
+                  Deadline& deadline);
+    // What the server's certificate says, once the handshake succeeded.
+    CertificateFacts PeerFacts() const;
     // The session to resume on data connections (the newest one, with its ticket).
     SessionPtr Session() const;
     // Sends close_notify, then waits for the peer's close_notify or its close.
@@ -52,6 +59,7 @@ private:
     const Waker& m_waker;
     std::string m_name;
     SSL* m_ssl = nullptr;
+    std::string m_pin; // read by the certificate check during the handshake
 };
 
 } // namespace velmora

@@ -1,7 +1,9 @@
 #include "app/core/AccountCommand.h"
 
 #include "accounts/AccountStore.h"
+#include "app/core/AccountCheck.h"
 #include "app/core/Options.h"
+#include "net/CertificateFacts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
@@ -17,6 +19,7 @@ namespace {
 struct Changes {
     std::optional<std::string> host, user, dir, url;
     std::optional<bool> passive, secure;
+    std::optional<std::string> tlsName, tlsPin;
     bool passwordFromStdin = false;
 };
 
@@ -48,6 +51,24 @@ bool Exists(const std::string& name) { return IsValidAccountName(name) && IsPlai
 
 std::string NoSuchAccount(const std::string& name) { return "アカウント「" + name + "」はありません"; }
 
+// The account's certificate decisions; an empty value clears the key.
+void ParseTrustChange(const std::string& option, const std::string& value, Changes& changes)
+{
+    if (option == "tls-name") {
+        changes.tlsName = value;
+        return;
+    }
+    if (value.empty()) {
+        changes.tlsPin = value;
+        return;
+    }
+    const std::optional<std::string> pin = NormalizePin(value);
+    if (!pin)
+        throw UsageError("--tls-pin には証明書の SHA-256 フィンガープリント (AB:CD:... の 32 組、または 16 進数 64 桁) を"
+                         "指定してください: " + value);
+    changes.tlsPin = *pin;
+}
+
 Changes ParseChanges(const ParsedOptions& parsed)
 {
     Changes changes;
@@ -66,6 +87,8 @@ Changes ParseChanges(const ParsedOptions& parsed)
             changes.secure = option == "secure";
         else if (option == "password-stdin")
             changes.passwordFromStdin = true;
+        else if (option == "tls-name" || option == "tls-pin")
+            ParseTrustChange(option, value, changes);
     }
     return changes;
 }
@@ -118,7 +141,9 @@ int Show(const ParsedOptions& parsed, AccountCommandIo& io)
            << "passive: " << (a.passive ? "yes" : "no") << "\n"
            << "secure: " << (a.secure ? "yes" : "no") << "\n"
            << "dir: " << a.dir << "\n"
-           << "url: " << a.url << "\n";
+           << "url: " << a.url << "\n"
+           << "tls name: " << a.tlsName << "\n"
+           << "tls pin: " << a.tlsPin << "\n";
     return 0;
 }
 
@@ -145,8 +170,20 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
         account.dir = *changes.dir;
     if (changes.url)
         account.url = *changes.url;
+    if (changes.tlsName)
+        account.tlsName = *changes.tlsName;
+    if (changes.tlsPin)
+        account.tlsPin = *changes.tlsPin;
     WriteAccount(account);
     return 0;
+}
+
+int Check(const ParsedOptions& parsed, AccountCommandIo& io)
+{
+    const std::string& name = OneName(parsed);
+    if (!Exists(name))
+        throw Error(NoSuchAccount(name));
+    return CheckAccount(name, io.out, io.err);
 }
 
 int Remove(const ParsedOptions& parsed, AccountCommandIo&)
@@ -169,7 +206,8 @@ std::string AccountUsageText()
            "       velmora account show NAME [--show-password]\n"
            "       velmora account set NAME [--host HOST[:PORT]] [--user USER] [--password-stdin]\n"
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
-           "                                [--secure|--no-secure]\n"
+           "                                [--secure|--no-secure] [--tls-name NAME] [--tls-pin FINGERPRINT]\n"
+           "       velmora account check NAME\n"
            "       velmora account remove NAME\n"
            "\n"
            "  list             アカウント名を一行に一つずつ表示します\n"
@@ -182,6 +220,9 @@ std::string AccountUsageText()
            "    --url          ファイル名の前に付けるアドレス\n"
            "    --passive, --no-passive  パッシブモードを使う / 使わない\n"
            "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない\n"
+           "    --tls-name     サーバー証明書に、ホスト名の代わりに求める名前 (空で取り消し)\n"
+           "    --tls-pin      この SHA-256 フィンガープリントの証明書だけを信頼します (空で取り消し)\n"
+           "  check            ファイルを送らずに接続、TLS、ログイン、フォルダーの移動を確かめます\n"
            "  remove           アカウントを削除します\n"
            "\n"
            "パスワードは標準入力からだけ読み込み、コマンドラインでは受け付けません。\n"
@@ -192,7 +233,7 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
 {
     try {
         if (args.empty())
-            throw UsageError("account の後にサブコマンド (list, show, set, remove) を指定してください");
+            throw UsageError("account の後にサブコマンド (list, show, set, check, remove) を指定してください");
         const std::string& sub = args.front();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         std::vector<OptionSpec> specs = {kHelp};
@@ -201,8 +242,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
         else if (sub == "set")
             specs.insert(specs.end(), {{"host", true}, {"user", true}, {"dir", true}, {"url", true},
                                        {"passive"}, {"no-passive"}, {"secure"}, {"no-secure"},
-                                       {"password-stdin"}});
-        else if (sub != "list" && sub != "remove" && sub != "--help" && sub != "-h" && sub != "help")
+                                       {"password-stdin"}, {"tls-name", true}, {"tls-pin", true}});
+        else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {
             io.out << AccountUsageText();
@@ -220,6 +261,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
             return Show(parsed, io);
         if (sub == "set")
             return Set(parsed, io);
+        if (sub == "check")
+            return Check(parsed, io);
         return Remove(parsed, io);
     } catch (const UsageError& e) {
         io.err << kMessagePrefix << e.what() << "\n" << AccountUsageText();

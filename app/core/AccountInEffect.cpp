@@ -19,6 +19,7 @@ void AccountInEffect::SetAccount(const ServerAccount& account, const LoginBytes&
     m_active.dir = account.dir;
     m_active.url = account.url;
     m_active.name = account.name;
+    m_active.trust = TlsTrust{account.tlsName, account.tlsPin};
 }
 
 AccountSnapshot AccountInEffect::snapshot() const

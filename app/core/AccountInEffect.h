@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/TlsTrust.h"
 #include "platform/Wipe.h"
 
 #include <mutex>
@@ -31,6 +32,7 @@ struct ActiveAccount {
     bool secure = false;
     std::string dir;
     std::string url;
+    TlsTrust trust; // the account's own certificate decisions ("TLSName", "TLSPin")
 };
 
 // One moment's view of the whole account: every value comes from the same account.

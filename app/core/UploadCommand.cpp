@@ -2,6 +2,7 @@
 
 #include "accounts/AccountStore.h"
 #include "app/core/Activation.h"
+#include "app/core/CertificateAdvice.h"
 #include "app/core/Options.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadJob.h"
@@ -151,6 +152,8 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     out << std::flush;
     if (!result.ok) {
         err << kMessagePrefix << result.message << "\n";
+        if (result.certificate)
+            err << CertificateAdvice(state.name(), *result.certificate);
         return 1;
     }
     return 0;

@@ -39,8 +39,10 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
         // host, credentials, TLS flag and directory on one connection.
         const AccountSnapshot account = m_account.snapshot();
         const bool secure = account.active.secure;
+        result.account = account.active.name;
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
+        m_client.SetTrust(account.active.trust);
         m_client.SetHost(account.connection.host);
         m_client.SetUser(account.connection.user);
         m_client.SetPassword(account.connection.password);
@@ -75,6 +77,10 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             if (m_account.copyOption())
                 result.addressText += m_account.url() + name + "\r\n";
         }
+    } catch (const CertificateError& e) {
+        result.message = e.what();
+        result.certificate = e;
+        result.dropped = paths; // refused at connect: nothing of it was stored
     } catch (const Error& e) {
         result.message = e.what();
     } catch (const std::exception& e) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "net/CertificateFacts.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct UploadResult {
     std::string message;                  // what failed (empty on success)
     std::string addressText;              // prefix + own name + CR LF per stored file (copy option on)
     std::vector<std::string> storedFiles; // local paths stored, in order
+    std::optional<CertificateError> certificate; // when the server's certificate was refused
+    std::string account;                         // the account the drop went to
+    std::vector<std::string> dropped;            // the drop, to send again after a decision
 };
 
 // One drop against the client, without any window: connect (plain or explicit TLS) with one

@@ -4,6 +4,8 @@
 #include "app/core/Activation.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadService.h"
+#include "app/core/CertificateDecision.h"
+#include "gui/door/TfrmCertificate.h"
 #include "gui/door/CompletionSound.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/widgets/Guarded.h"
@@ -402,6 +404,8 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         // No box and no sound: the missing chime is the sign; the tooltip keeps the reason.
         setToolTip(QStringLiteral("%1\n%2").arg(QString::fromStdString(result.message), Now()));
         emit uploadFinished(false, QString::fromStdString(result.message));
+        if (result.certificate)
+            AskAboutCertificate(result);
         return;
     }
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
@@ -411,6 +415,27 @@ void TfrmMain::UploadEnded(const UploadResult& result)
                    .arg(result.storedFiles.size())
                    .arg(Now()));
     emit uploadFinished(true, {});
+}
+
+void TfrmMain::AskAboutCertificate(const UploadResult& result)
+{
+    if (m_askingAboutCertificate)
+        return; // one question at a time; a later drop asks again
+    m_askingAboutCertificate = true;
+    TfrmCertificate dialog(this);
+    const bool active = m_state.name() == result.account;
+    dialog.setRefusal(result.account, active ? m_state.connection().host : result.certificate->host(),
+                      *result.certificate);
+    const bool trusted = dialog.exec() == QDialog::Accepted;
+    m_askingAboutCertificate = false;
+    if (!trusted)
+        return;
+    Guarded(this, [&] {
+        StoreCertificateDecision(result.account, dialog.answer(), dialog.value());
+        // The same drop again at once, to the same account; nothing of it was stored.
+        if (m_state.name() == result.account && ActivateAccount(m_state, result.account))
+            m_uploads->Enqueue(result.dropped);
+    });
 }
 
 } // namespace velmora

@@ -98,6 +98,8 @@ private:
     void UploadStarted();
     void UploadProgress(quint64 sent, quint64 total);
     void UploadEnded(const UploadResult& result);
+    // A secure drop refused over the server's certificate: asks, stores the decision, sends it again.
+    void AskAboutCertificate(const UploadResult& result);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu* m_pop = nullptr;
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<UploadService> m_uploads;
     CompletionSound* m_sound = nullptr;
     bool m_uploading = false;
+    bool m_askingAboutCertificate = false;
     quint64 m_sent = 0;
     quint64 m_total = 0;
     std::atomic<int> m_progressPixels{-1}; // last bar width posted by the worker

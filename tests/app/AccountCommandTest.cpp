@@ -54,7 +54,8 @@ TEST_F(AccountCommand, SetListShowRemove)
     const ServerAccount a = ReadAccount("仕事");
     EXPECT_EQ(a.password, "open sesame") << "one line break from stdin is no part of the password";
     EXPECT_EQ(Run({"show", "仕事"}).out, "name: 仕事\nhost: ftp.example.jp:2121\nuser: 山田\npassword: ********\n"
-                                         "passive: yes\nsecure: no\ndir: /www\nurl: http://example.jp/\n");
+                                         "passive: yes\nsecure: no\ndir: /www\nurl: http://example.jp/\n"
+                                         "tls name: \ntls pin: \n");
     EXPECT_NE(Run({"show", "--show-password", "仕事"}).out.find("password: open sesame\n"), std::string::npos);
     EXPECT_NE(Run({"show", "b"}).out.find("password: \n"), std::string::npos) << "no password set";
 
@@ -69,6 +70,58 @@ TEST_F(AccountCommand, SetListShowRemove)
 
     EXPECT_EQ(Run({"remove", "B"}).status, 0);
     EXPECT_EQ(Run({"list"}).out, "-dash\n仕事\n");
+}
+
+TEST_F(AccountCommand, CertificateNameAndPinAreSetShownAndCleared)
+{
+    const std::string pin = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:"
+                            "67:89";
+    const std::string hex = "abcdef0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789";
+    const std::string hexPin = "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:"
+                               "23:45:67:89";
+    ASSERT_EQ(Run({"set", "s", "--host", "h", "--secure"}).status, 0);
+    const std::string plainFile = ReadFile(AccountFilePath("s"));
+    EXPECT_EQ(plainFile.find("TLS"), std::string::npos) << "an account without decisions keeps the seven keys";
+
+    struct Case {
+        std::string given;
+        std::string stored;
+    };
+    const Case pins[] = {
+        {pin, pin},
+        {"sha256:" + pin, pin},
+        {"SHA256:" + hex, hexPin},
+        {hex, hexPin},
+        {"ab:cd:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89:ab:cd:ef:01:23:45:67:89", pin},
+    };
+    for (const Case& c : pins) {
+        ASSERT_EQ(Run({"set", "s", "--tls-pin", c.given}).status, 0) << c.given;
+        EXPECT_EQ(ReadAccount("s").tlsPin, c.stored) << c.given;
+    }
+    for (const std::string& bad : std::vector<std::string>{pin.substr(3), pin + ":00", hex + "0", "sha256:", "zz" + hex.substr(2),
+                                  pin.substr(0, 2) + "-" + pin.substr(3), std::string("SHA256:") + "x"}) {
+        const Result r = Run({"set", "s", "--tls-pin", bad});
+        EXPECT_EQ(r.status, 2) << bad;
+        EXPECT_NE(r.err.find("--tls-pin"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAccount("s").tlsPin, pin) << "a refused value changed the account";
+    }
+    ASSERT_EQ(Run({"set", "s", "--tls-name", "sv1234.hosting.example"}).status, 0);
+    const Result shown = Run({"show", "s"});
+    EXPECT_NE(shown.out.find("secure: yes\n"), std::string::npos);
+    EXPECT_NE(shown.out.find("tls name: sv1234.hosting.example\ntls pin: " + pin + "\n"), std::string::npos)
+        << shown.out;
+    // Written after the seven keys, in the stored form.
+    const std::string file = ReadFile(AccountFilePath("s"));
+    EXPECT_LT(file.find("url="), file.find("TLSName=sv1234.hosting.example\r\nTLSPin=" + pin + "\r\n")) << file;
+
+    // Other changes keep them; an empty value clears one.
+    ASSERT_EQ(Run({"set", "s", "--host", "h2"}).status, 0);
+    EXPECT_EQ(ReadAccount("s").tlsPin, pin);
+    ASSERT_EQ(Run({"set", "s", "--tls-pin", "", "--tls-name="}).status, 0);
+    const ServerAccount cleared = ReadAccount("s");
+    EXPECT_EQ(cleared.tlsPin, "");
+    EXPECT_EQ(cleared.tlsName, "");
+    EXPECT_EQ(cleared.host, "h2");
 }
 
 TEST_F(AccountCommand, ErrorsAndUsage)

@@ -3,7 +3,9 @@
 
 Verification is switched on in one place and no setting reaches it. This scan fails when product
 code (not tests) names a way to weaken it: a verify mode of none, a verify callback that could
-accept anything, or a check flag that skips the host name.
+accept anything, or a check flag that skips the host name. The one callback allowed is the
+pinned-certificate check, which accepts exactly the certificate one account pinned (its tests
+refuse every other).
 """
 import pathlib
 import re
@@ -13,7 +15,7 @@ ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 PRODUCT = ["platform", "crypto", "accounts", "net", "app"]
 FORBIDDEN = [
     (re.compile(r"SSL_VERIFY_NONE"), "a verify mode of none"),
-    (re.compile(r"set_verify\s*\([^;]*,[^;]*,\s*(?!nullptr|NULL)[A-Za-z_]"), "a verify callback"),
+    (re.compile(r"set_verify\s*\([^;]*,[^;]*,\s*(?!nullptr|NULL|PinnedCertificateOnly\b)[A-Za-z_]"), "a verify callback"),
     (re.compile(r"SSL_(CTX_)?set_cert_verify_callback"), "a certificate verify callback"),
     (re.compile(r"X509_CHECK_FLAG_NEVER_CHECK_SUBJECT|X509_V_FLAG_NO_CHECK_TIME|X509_V_FLAG_IGNORE_CRITICAL"),
      "a check flag that skips part of the check"),

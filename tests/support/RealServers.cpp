@@ -72,6 +72,8 @@ PyftpdServer::PyftpdServer(std::optional<ServerTls> tls, bool ipv6, std::optiona
                                      "--address", address, "--log", m_dir / "pyftpd.log"};
     if (tls) {
         argv.insert(argv.end(), {"--cert", tls->cert, "--key", tls->key});
+        if (!tls->dataCert.empty())
+            argv.insert(argv.end(), {"--data-cert", tls->dataCert, "--data-key", tls->dataKey});
     }
     if (login)
         argv.push_back("--byte-login");

@@ -12,6 +12,9 @@ namespace velmora::test {
 struct ServerTls {
     std::string cert;
     std::string key;
+    // pyftpdlib only: another certificate for the data connections (empty: the same)
+    std::string dataCert = {};
+    std::string dataKey = {};
 };
 
 // A real FTP server started on a loopback port for one test; stopped when destroyed. Throws when

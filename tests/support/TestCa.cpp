@@ -70,6 +70,17 @@ void TestCa::IssueExpired(const std::string& name, const std::string& san)
             log);
 }
 
+std::string TestCa::Fingerprint(const std::string& certFile) const
+{
+    const std::string out = m_dir / "fingerprint.txt";
+    MustRun({kOpenssl, "x509", "-noout", "-fingerprint", "-sha256", "-in", certFile}, out);
+    std::string text = ReadFile(out);
+    text.erase(0, text.find('=') + 1);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
 void TestCa::TrustInThisProcess() const
 {
     ::setenv("SSL_CERT_FILE", CaFile().c_str(), 1);

@@ -24,6 +24,9 @@ public:
     std::string ExpiredCert() const { return m_dir / "expired.pem"; }
     std::string ExpiredKey() const { return m_dir / "expired.key"; }
 
+    // The SHA-256 fingerprint as `openssl x509 -fingerprint -sha256` prints it after "=".
+    std::string Fingerprint(const std::string& certFile) const;
+
     // Points OpenSSL's default trust store of this process at the CA.
     void TrustInThisProcess() const;
 

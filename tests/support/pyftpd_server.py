@@ -21,6 +21,10 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--log")
+    # A data connection showing another certificate than the control connection: a client must
+    # check the data connections too.
+    ap.add_argument("--data-cert")
+    ap.add_argument("--data-key")
     # The user name and password are raw bytes (not UTF-8), matched byte for byte: the server
     # reads every command line as latin-1, as a server that predates UTF-8 compares bytes.
     ap.add_argument("--byte-login", action="store_true")
@@ -39,6 +43,17 @@ def main():
         Handler.keyfile = args.key
         Handler.tls_control_required = True
         Handler.tls_data_required = True
+        if args.data_cert:
+            from OpenSSL import SSL
+            from pyftpdlib.handlers import TLS_DTPHandler
+            data_context = SSL.Context(SSL.SSLv23_METHOD)
+            data_context.use_certificate_chain_file(args.data_cert)
+            data_context.use_privatekey_file(args.data_key)
+
+            class DataHandler(TLS_DTPHandler):
+                def secure_connection(self, ssl_context):
+                    super().secure_connection(data_context)
+            Handler.dtp_handler = DataHandler
     else:
         class Handler(FTPHandler):
             pass

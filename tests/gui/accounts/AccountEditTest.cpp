@@ -81,7 +81,8 @@ private slots:
         row("chkPASV", QRect(8, 208, 113, 17), "PASVモードを使う");
         row("btnOK", QRect(88, 232, 91, 25), "追加(&A)");
         row("btnCancel", QRect(192, 232, 83, 25), "キャンセル(&C)");
-        row("chkSFTP", QRect(136, 208, 81, 17), "SFTPを使う");
+        // Visible, widened to the password field's right edge; nothing else moved.
+        row("chkSFTP", QRect(136, 208, 145, 17), "FTPSを使う");
     }
     void form()
     {
@@ -128,7 +129,10 @@ private slots:
         }
         dialog.show();
         QVERIFY(Check(&dialog, "chkPASV")->isVisible());
-        QVERIFY(!Check(&dialog, "chkSFTP")->isVisible());
+        QVERIFY(Check(&dialog, "chkSFTP")->isVisible());
+        // The caption fits its box.
+        const QCheckBox* ftps = Check(&dialog, "chkSFTP");
+        QVERIFY(ftps->sizeHint().width() <= ftps->width());
     }
 
     void resetFieldsAfterEdit()

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The whole program against a server with a self-signed certificate, under a real X server and
+# window manager: a real drop, the question about the certificate, Cancel storing nothing, trust
+# storing the fingerprint and sending the drop again (file stored, address on the clipboard), and
+# a later drop asking nothing.
+#   certificate_e2e.sh VELMORA DRAG_SOURCE ARTIFACT_DIR
+set -uo pipefail
+velmora=$(realpath "$1") drag_source=$(realpath "$2") artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+rm -f "$artifacts"/certificate-*.png
+question="サーバー証明書の確認"
+
+start_x_session "$work"
+
+# A self-signed certificate made now, and pyftpdlib with TLS on a loopback port.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$work/nas.key" \
+  -out "$work/nas.pem" -days 2 -subj /CN=nas.local -addext "subjectAltName=DNS:nas.local,IP:127.0.0.1" \
+  >"$work/openssl.log" 2>&1 || fail "openssl: $(cat "$work/openssl.log")"
+fingerprint=$(openssl x509 -noout -fingerprint -sha256 -in "$work/nas.pem" | sed 's/^.*=//')
+mkdir -p "$work/ftproot" "$work/home" "$work/drop"
+ftp_user=e2e
+ftp_password="cert-e2e-pw-$$"
+/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/ftproot" --user "$ftp_user" \
+  --password "$ftp_password" --cert "$work/nas.pem" --key "$work/nas.key" --log "$work/ftp.log" \
+  >"$work/ftp.port" 2>"$work/ftp.err" &
+E2E_PIDS+=($!)
+for i in $(seq 100); do
+  [ -s "$work/ftp.port" ] && break
+  sleep 0.1
+done
+port=$(head -n 1 "$work/ftp.port")
+[ -n "$port" ] || fail "the FTP server did not start: $(cat "$work/ftp.err")"
+
+export VELMORA_HOME="$work/home"
+printf '%s' "$ftp_password" | "$velmora" account set nas --host "127.0.0.1:$port" --user "$ftp_user" \
+  --password-stdin --secure --dir "" --url "https://nas.example/" >"$work/account.log" 2>&1 \
+  || fail "could not write the account: $(cat "$work/account.log")"
+cp "$work/home/Server/nas.ini" "$work/nas.before"
+
+(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
+door_pid=$!
+E2E_PIDS+=($door_pid)
+wait_window Velmora 20 >/dev/null || fail "the door did not appear ($(cat "$work/velmora.log"))"
+sleep 0.5
+
+# A real XDND drag of one file from another program onto the door.
+drop() {
+  "$drag_source" "$1" >"$work/drag.out" 2>"$work/drag.err" &
+  local drag_pid=$! source_window
+  E2E_PIDS+=($drag_pid)
+  source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$source_window")"
+  xdotool mousemove $((X + 40)) $((Y + 40))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  for step in $(seq 1 20); do
+    xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
+    sleep 0.05
+  done
+  sleep 0.5
+  xdotool mouseup 1
+  for i in $(seq 100); do
+    kill -0 "$drag_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$(cat "$work/drag.out")" = copy ] || fail "the drop was not taken as a copy: '$(cat "$work/drag.out")'"
+}
+
+printf 'first\n' >"$work/drop/first.txt"
+printf 'second\n' >"$work/drop/second.txt"
+xclip -selection clipboard </dev/null
+
+# 1. The question; Cancel (Escape) stores nothing and sends nothing.
+drop "$work/drop/first.txt"
+dialog=$(wait_window "$question" 30) || fail "no certificate question ($(cat "$work/velmora.log"))"
+shot "$artifacts/certificate-self-signed.png"
+keys_to "$dialog" Escape
+gone_window "$question" 10 || fail "Escape did not close the question"
+sleep 1.5
+cmp -s "$work/nas.before" "$work/home/Server/nas.ini" || fail "Cancel changed the account"
+[ -e "$work/ftproot/first.txt" ] && fail "a file went to a server whose certificate was not trusted"
+
+# 2. The question again; Alt+T trusts this certificate and the same drop goes again.
+drop "$work/drop/first.txt"
+dialog=$(wait_window "$question" 30) || fail "no certificate question the second time"
+keys_to "$dialog" alt+t
+gone_window "$question" 10 || fail "Alt+T did not close the question"
+for i in $(seq 200); do
+  cmp -s "$work/drop/first.txt" "$work/ftproot/first.txt" && break
+  sleep 0.1
+done
+cmp "$work/drop/first.txt" "$work/ftproot/first.txt" || fail "first.txt not on the server after trust"
+for i in $(seq 50); do
+  clip=$(xclip -o -selection clipboard 2>/dev/null)
+  [ "$clip" = "https://nas.example/first.txt" ] && break
+  sleep 0.1
+done
+[ "$clip" = "https://nas.example/first.txt" ] || fail "clipboard: '$clip'"
+"$velmora" account show nas | grep -qx "tls pin: $fingerprint" || fail "pin not stored: $("$velmora" account show nas)"
+
+# 3. A later drop asks nothing.
+drop "$work/drop/second.txt"
+for i in $(seq 200); do
+  cmp -s "$work/drop/second.txt" "$work/ftproot/second.txt" && break
+  sleep 0.1
+done
+cmp "$work/drop/second.txt" "$work/ftproot/second.txt" || fail "second.txt not on the server"
+xdotool search --onlyvisible --name "^${question}\$" >/dev/null 2>&1 && fail "asked again about a trusted certificate"
+grep -q "$ftp_password" "$work/velmora.log" && fail "the password appeared in the program's output"
+echo "certificate e2e: ok (screenshots in $artifacts)"
