@@ -1,7 +1,9 @@
 #include "app/core/AccountCommand.h"
 
+#include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
 #include "app/core/Options.h"
+#include "app/core/SftpCheck.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Terminal.h"
@@ -16,7 +18,9 @@ namespace {
 // What `set` changes; an absent field keeps the account's value.
 struct Changes {
     std::optional<std::string> host, user, dir, url;
-    std::optional<bool> passive, secure;
+    std::optional<bool> passive;
+    std::optional<Protocol> protocol;
+    std::optional<std::string> keyFile, hostKey;
     bool passwordFromStdin = false;
 };
 
@@ -62,8 +66,20 @@ Changes ParseChanges(const ParsedOptions& parsed)
             changes.url = value;
         else if (option == "passive" || option == "no-passive")
             changes.passive = option == "passive";
-        else if (option == "secure" || option == "no-secure")
-            changes.secure = option == "secure";
+        else if (option == "secure")
+            changes.protocol = Protocol::Ftps;
+        else if (option == "no-secure")
+            changes.protocol = Protocol::Ftp;
+        else if (option == "sftp")
+            changes.protocol = Protocol::Sftp;
+        else if (option == "key-file")
+            changes.keyFile = value;
+        else if (option == "host-key") {
+            if (!value.empty() && !IsHostKeyFingerprint(value))
+                throw UsageError("ホスト鍵は ssh-keygen -l が表示する形 (SHA256: と Base64 の 43 文字) で"
+                                 "指定してください: " + value);
+            changes.hostKey = value;
+        }
         else if (option == "password-stdin")
             changes.passwordFromStdin = true;
     }
@@ -118,7 +134,10 @@ int Show(const ParsedOptions& parsed, AccountCommandIo& io)
            << "passive: " << (a.passive ? "yes" : "no") << "\n"
            << "secure: " << (a.secure ? "yes" : "no") << "\n"
            << "dir: " << a.dir << "\n"
-           << "url: " << a.url << "\n";
+           << "url: " << a.url << "\n"
+           << "protocol: " << ProtocolName(ProtocolOf(a)) << "\n"
+           << "key file: " << a.keyFile << "\n"
+           << "host key: " << a.hostKey << "\n";
     return 0;
 }
 
@@ -139,14 +158,28 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
         account.password = ReadPassword(io);
     if (changes.passive)
         account.passive = *changes.passive;
-    if (changes.secure)
-        account.secure = *changes.secure;
+    if (changes.protocol)
+        SetProtocol(account, *changes.protocol);
+    if (changes.keyFile)
+        account.keyFile = *changes.keyFile;
+    if (changes.hostKey)
+        account.hostKey = *changes.hostKey;
     if (changes.dir)
         account.dir = *changes.dir;
     if (changes.url)
         account.url = *changes.url;
     WriteAccount(account);
     return 0;
+}
+
+int Check(const ParsedOptions& parsed, AccountCommandIo& io)
+{
+    const std::string& name = OneName(parsed);
+    if (!Exists(name))
+        throw Error(NoSuchAccount(name));
+    if (!ReadAccount(name).ssh)
+        throw Error("account check で確かめられるのは SFTP のアカウントだけです: " + name);
+    return CheckSftpAccount(name, io.out, io.err);
 }
 
 int Remove(const ParsedOptions& parsed, AccountCommandIo&)
@@ -169,7 +202,9 @@ std::string AccountUsageText()
            "       velmora account show NAME [--show-password]\n"
            "       velmora account set NAME [--host HOST[:PORT]] [--user USER] [--password-stdin]\n"
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
-           "                                [--secure|--no-secure]\n"
+           "                                [--secure|--no-secure|--sftp]\n"
+           "                                [--key-file PATH] [--host-key SHA256:...]\n"
+           "       velmora account check NAME\n"
            "       velmora account remove NAME\n"
            "\n"
            "  list             アカウント名を一行に一つずつ表示します\n"
@@ -181,7 +216,11 @@ std::string AccountUsageText()
            "    --dir          アップロード先のフォルダー\n"
            "    --url          ファイル名の前に付けるアドレス\n"
            "    --passive, --no-passive  パッシブモードを使う / 使わない\n"
-           "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない\n"
+           "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない (FTPS / FTP)\n"
+           "    --sftp         SSH の SFTP を使う\n"
+           "    --key-file     SFTP のログインに使う秘密鍵のファイル (パスフレーズはパスワード)\n"
+           "    --host-key     信頼する SFTP サーバーのホスト鍵 (ssh-keygen -l の SHA256:...; 空で消去)\n"
+           "  check            サーバーにつないで、ホスト鍵・ログイン・フォルダーを確かめます\n"
            "  remove           アカウントを削除します\n"
            "\n"
            "パスワードは標準入力からだけ読み込み、コマンドラインでは受け付けません。\n"
@@ -192,7 +231,7 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
 {
     try {
         if (args.empty())
-            throw UsageError("account の後にサブコマンド (list, show, set, remove) を指定してください");
+            throw UsageError("account の後にサブコマンド (list, show, set, check, remove) を指定してください");
         const std::string& sub = args.front();
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         std::vector<OptionSpec> specs = {kHelp};
@@ -201,8 +240,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
         else if (sub == "set")
             specs.insert(specs.end(), {{"host", true}, {"user", true}, {"dir", true}, {"url", true},
                                        {"passive"}, {"no-passive"}, {"secure"}, {"no-secure"},
-                                       {"password-stdin"}});
-        else if (sub != "list" && sub != "remove" && sub != "--help" && sub != "-h" && sub != "help")
+                                       {"password-stdin"}, {"sftp"}, {"key-file", true}, {"host-key", true}});
+        else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {
             io.out << AccountUsageText();
@@ -220,6 +259,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
             return Show(parsed, io);
         if (sub == "set")
             return Set(parsed, io);
+        if (sub == "check")
+            return Check(parsed, io);
         return Remove(parsed, io);
     } catch (const UsageError& e) {
         io.err << kMessagePrefix << e.what() << "\n" << AccountUsageText();

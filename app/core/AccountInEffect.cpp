@@ -19,6 +19,9 @@ void AccountInEffect::SetAccount(const ServerAccount& account, const LoginBytes&
     m_active.dir = account.dir;
     m_active.url = account.url;
     m_active.name = account.name;
+    m_active.ssh = account.ssh;
+    m_active.keyFile = account.keyFile;
+    m_active.hostKey = account.hostKey;
 }
 
 AccountSnapshot AccountInEffect::snapshot() const

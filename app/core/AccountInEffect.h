@@ -31,6 +31,9 @@ struct ActiveAccount {
     bool secure = false;
     std::string dir;
     std::string url;
+    bool ssh = false;    // SFTP over SSH (wins over secure)
+    std::string keyFile; // SFTP's private key file
+    std::string hostKey; // SFTP's trusted host key
 };
 
 // One moment's view of the whole account: every value comes from the same account.

@@ -1,24 +1,37 @@
 #pragma once
 
+#include "net/SshHostKey.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmora {
 
-class FtpClient;
+class Transports;
 class AccountInEffect;
+
+// An SFTP server's host key that the account does not trust (yet): what a person needs to decide.
+struct HostKeyQuestion {
+    HostKeyError::Kind kind = HostKeyError::Kind::Unknown;
+    std::string account;   // the account the drop ran with
+    std::string host;      // as the account stores it
+    HostKeyFacts presented;
+    std::string stored;    // the account's "HostKey" (empty when Unknown)
+};
 
 struct UploadResult {
     bool ok = false;
     std::string message;                  // what failed (empty on success)
     std::string addressText;              // prefix + own name + CR LF per stored file (copy option on)
     std::vector<std::string> storedFiles; // local paths stored, in order
+    std::optional<HostKeyQuestion> hostKey; // the connection was refused for this host key
 };
 
-// One drop against the client, without any window: connect (plain or explicit TLS) with one
-// snapshot of the account in effect, CWD, store each existing file in order, disconnect always.
+// One drop, without any window: with one snapshot of the account in effect, connect over the
+// account's protocol, change to its folder, store each existing file in order, disconnect always.
 // The passive flag, the copy option and the address prefix are read anew for each file.
 class UploadJob {
 public:
@@ -27,13 +40,13 @@ public:
     // called right after connecting (true) and after disconnecting (false)
     using ConnectedChanged = std::function<void(bool connected)>;
 
-    UploadJob(FtpClient& client, const AccountInEffect& account);
+    UploadJob(Transports& transports, const AccountInEffect& account);
 
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
 
 private:
-    FtpClient& m_client;
+    Transports& m_transports;
     const AccountInEffect& m_account;
 };
 
