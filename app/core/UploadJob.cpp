@@ -48,7 +48,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             client.Connect();
         } catch (const HostKeyError& e) {
             result.hostKey = HostKeyQuestion{e.kind(), account.active.name, account.connection.host,
-                                             e.presented(), e.stored()};
+                                             e.presented(), e.stored(), paths};
             throw;
         }
         if (connectedChanged)

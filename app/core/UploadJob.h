@@ -20,6 +20,7 @@ struct HostKeyQuestion {
     std::string host;      // as the account stores it
     HostKeyFacts presented;
     std::string stored;    // the account's "HostKey" (empty when Unknown)
+    std::vector<std::string> paths; // the drop, to send again once the key is trusted
 };
 
 struct UploadResult {

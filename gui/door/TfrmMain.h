@@ -98,6 +98,8 @@ private:
     void UploadStarted();
     void UploadProgress(quint64 sent, quint64 total);
     void UploadEnded(const UploadResult& result);
+    // An SFTP server's untrusted host key: asks, stores the key when told to, sends the drop again.
+    void AskHostKey(const HostKeyQuestion& question);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu* m_pop = nullptr;
