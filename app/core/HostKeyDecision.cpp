@@ -15,9 +15,9 @@ std::string HostKeyDecision::facts() const
     const HostKeyQuestion& q = m_question;
     std::string text = "サーバー: " + q.host + "\n鍵の種類: " + q.presented.type + "\n";
     if (changed())
-        text += "信頼している指紋: " + q.stored + "\n提示された指紋: " + q.presented.fingerprint;
+        text += "信頼している指紋:\n  " + q.stored + "\n提示された指紋:\n  " + q.presented.fingerprint;
     else
-        text += "指紋 (SHA-256): " + q.presented.fingerprint;
+        text += "指紋 (SHA-256):\n  " + q.presented.fingerprint;
     return text;
 }
 
