@@ -127,6 +127,11 @@ ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
     account.url = ini.ReadString(kSection, "url", "");
     account.tlsName = ini.ReadString(kSection, "TLSName", "");
     account.tlsPin = ini.ReadString(kSection, "TLSPin", "");
+    account.ssh = ini.ReadBool(kSection, "SSH", false);
+    if (account.ssh)
+        account.secure = false; // "SFTP" has always meant FTP with TLS; SSH wins over it
+    account.keyFile = ini.ReadString(kSection, "KeyFile", "");
+    account.hostKey = ini.ReadString(kSection, "HostKey", "");
     return account;
 }
 
@@ -142,17 +147,28 @@ void WriteAccount(const ServerAccount& account)
     ini.CheckValue("host", account.host);
     ini.CheckValue("dir", account.dir);
     ini.CheckValue("url", account.url);
+    ini.CheckValue("KeyFile", account.keyFile);
+    ini.CheckValue("HostKey", account.hostKey);
     const std::string id = EncryptField(ini, "id", AccountKeyId(), account.user);
     const std::string pass = EncryptField(ini, "pass", AccountKeyPass(), account.password);
 
-    IniFile::Entries entries = {{"host", account.host},
-                                {"id", id},
-                                {"pass", pass},
-                                {"passive", account.passive ? "1" : "0"},
-                                {"SFTP", account.secure ? "1" : "0"},
-                                {"dir", account.dir},
-                                {"url", account.url}};
+    IniFile::Entries entries{{"host", account.host},
+                             {"id", id},
+                             {"pass", pass},
+                             {"passive", account.passive ? "1" : "0"},
+                             {"SFTP", account.secure && !account.ssh ? "1" : "0"},
+                             {"dir", account.dir},
+                             {"url", account.url}};
     AppendTrustKeys(ini, account, entries);
+    // The SSH keys only where they say something or were there: other programs that read these
+    // files know the seven keys alone.
+    const auto has = [&ini](const char* key) { return ini.ReadString(kSection, key, "\x01") != "\x01"; };
+    if (account.ssh || has("SSH"))
+        entries.emplace_back("SSH", account.ssh ? "1" : "0");
+    if (!account.keyFile.empty() || has("KeyFile"))
+        entries.emplace_back("KeyFile", account.keyFile);
+    if (!account.hostKey.empty() || has("HostKey"))
+        entries.emplace_back("HostKey", account.hostKey);
     // One replacement of the file: a crash leaves the whole old account or the whole new one.
     ini.WriteStrings(kSection, entries);
 }

@@ -19,6 +19,10 @@ struct ServerAccount {
     std::string url;      // address prefix, exactly as stored
     std::string tlsName;  // "TLSName": the name the certificate must carry instead of the host's
     std::string tlsPin;   // "TLSPin": SHA-256 of the one certificate accepted ("AB:CD:...")
+    // SFTP over SSH: the keys after the seven. "SSH" = 1 wins over "SFTP".
+    bool ssh = false;
+    std::string keyFile; // private key for the login (its passphrase is the password); optional
+    std::string hostKey; // the trusted host key, "SHA256:" and unpadded Base64; empty: none yet
 
     // Every copy forgets its credentials when it goes.
     ~ServerAccount()
@@ -64,7 +68,9 @@ std::vector<std::string> ListAccountNames();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Writes the seven keys in order, then "TLSName" and "TLSPin" when set or when the file has them, in one replacement of the file (a crash leaves the old account
+// Writes the seven keys in order, then "TLSName" and "TLSPin", "SSH", "KeyFile" and "HostKey" where
+// they hold something or the file already has them (a file of the seven keys stays one), in one
+// replacement of the file (a crash leaves the old account
 // or the new one, whole); throws Error("<path> に書き込めません") on failure, and for an
 // invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming
 // the key) before the first key is written.

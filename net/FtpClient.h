@@ -2,6 +2,7 @@
 
 #include "net/CertificateFacts.h"
 #include "net/TlsTrust.h"
+#include "net/Transport.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,7 +22,7 @@ class Waker;
 // An FTP client for publishing files: plain FTP or FTP with explicit TLS, passive or active
 // data connections, STOR only. Operations run on one thread at a time and throw Error with a
 // message that names the cause; Disconnect and Connected may be called from any thread.
-class FtpClient {
+class FtpClient : public Transport {
 public:
     enum class Tls { Off, Explicit };
 
@@ -31,20 +32,20 @@ public:
     };
 
     // bytes of this file sent so far, and the file's size
-    using Progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+    using Progress = Transport::Progress;
     // one line per command sent ("> ") and reply line read ("< "); the password is masked
     using Trace = std::function<void(const std::string& line)>;
 
     FtpClient();
-    ~FtpClient();
+    ~FtpClient() override;
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Values used by the next Connect. The host takes "host", "host:port", "[v6]:port" or a bare
     // IPv6 literal; a port in it wins over SetPort.
-    void SetHost(const std::string& host);
-    void SetUser(const std::string& user);
-    void SetPassword(const std::string& password);
+    void SetHost(const std::string& host) override;
+    void SetUser(const std::string& user) override;
+    void SetPassword(const std::string& password) override;
     void SetPort(std::uint16_t port);
     void SetTls(Tls tls);
     // The account's narrowing of the certificate check, for every TLS connection (control and
@@ -57,18 +58,19 @@ public:
 
     // Greeting, AUTH and TLS when secure, login, PBSZ/PROT when secure, FEAT/OPTS UTF8, TYPE I.
     // On failure the client is left disconnected.
-    void Connect();
+    void Connect() override;
     // "CWD " and `dir` exactly as given (also empty); any reply but 200 or 250 fails.
-    void ChangeDir(const std::string& dir);
+    void ChangeDir(const std::string& dir) override;
     // Stores the local file under `remoteName` (its own name when empty) in the current
     // directory, replacing a file of that name.
-    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {});
+    void Put(const std::string& localPath, const std::string& remoteName = {},
+             const Progress& progress = {}) override;
     // Sends "QUIT" without waiting and closes; nothing when not connected. From another thread
     // it first ends the running operation at once (which then fails). From inside an operation
     // (a progress callback) it only ends that operation, which then closes the connection.
-    void Disconnect();
+    void Disconnect() override;
 
-    bool Connected() const { return m_connected.load(); }
+    bool Connected() const override { return m_connected.load(); }
     // The certificate the server showed at the last Connect, once it was accepted (nothing
     // before, or for plain FTP). Read on the thread that connected.
     const std::optional<CertificateFacts>& ServerCertificate() const { return m_certificate; }

@@ -1,8 +1,10 @@
 #include "app/core/AccountCommand.h"
 
+#include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
 #include "app/core/AccountCheck.h"
 #include "app/core/Options.h"
+#include "app/core/SftpCheck.h"
 #include "net/CertificateFacts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -18,7 +20,9 @@ namespace {
 // What `set` changes; an absent field keeps the account's value.
 struct Changes {
     std::optional<std::string> host, user, dir, url;
-    std::optional<bool> passive, secure;
+    std::optional<bool> passive;
+    std::optional<Protocol> protocol;
+    std::optional<std::string> keyFile, hostKey;
     std::optional<std::string> tlsName, tlsPin;
     bool passwordFromStdin = false;
 };
@@ -83,8 +87,20 @@ Changes ParseChanges(const ParsedOptions& parsed)
             changes.url = value;
         else if (option == "passive" || option == "no-passive")
             changes.passive = option == "passive";
-        else if (option == "secure" || option == "no-secure")
-            changes.secure = option == "secure";
+        else if (option == "secure")
+            changes.protocol = Protocol::Ftps;
+        else if (option == "no-secure")
+            changes.protocol = Protocol::Ftp;
+        else if (option == "sftp")
+            changes.protocol = Protocol::Sftp;
+        else if (option == "key-file")
+            changes.keyFile = value;
+        else if (option == "host-key") {
+            if (!value.empty() && !IsHostKeyFingerprint(value))
+                throw UsageError("ホスト鍵は ssh-keygen -l が表示する形 (SHA256: と Base64 の 43 文字) で"
+                                 "指定してください: " + value);
+            changes.hostKey = value;
+        }
         else if (option == "password-stdin")
             changes.passwordFromStdin = true;
         else if (option == "tls-name" || option == "tls-pin")
@@ -143,7 +159,10 @@ int Show(const ParsedOptions& parsed, AccountCommandIo& io)
            << "dir: " << a.dir << "\n"
            << "url: " << a.url << "\n"
            << "tls name: " << a.tlsName << "\n"
-           << "tls pin: " << a.tlsPin << "\n";
+           << "tls pin: " << a.tlsPin << "\n"
+           << "protocol: " << ProtocolName(ProtocolOf(a)) << "\n"
+           << "key file: " << a.keyFile << "\n"
+           << "host key: " << a.hostKey << "\n";
     return 0;
 }
 
@@ -164,8 +183,12 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
         account.password = ReadPassword(io);
     if (changes.passive)
         account.passive = *changes.passive;
-    if (changes.secure)
-        account.secure = *changes.secure;
+    if (changes.protocol)
+        SetProtocol(account, *changes.protocol);
+    if (changes.keyFile)
+        account.keyFile = *changes.keyFile;
+    if (changes.hostKey)
+        account.hostKey = *changes.hostKey;
     if (changes.dir)
         account.dir = *changes.dir;
     if (changes.url)
@@ -183,6 +206,8 @@ int Check(const ParsedOptions& parsed, AccountCommandIo& io)
     const std::string& name = OneName(parsed);
     if (!Exists(name))
         throw Error(NoSuchAccount(name));
+    if (ReadAccount(name).ssh)
+        return CheckSftpAccount(name, io.out, io.err);
     return CheckAccount(name, io.out, io.err);
 }
 
@@ -206,7 +231,8 @@ std::string AccountUsageText()
            "       velmora account show NAME [--show-password]\n"
            "       velmora account set NAME [--host HOST[:PORT]] [--user USER] [--password-stdin]\n"
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
-           "                                [--secure|--no-secure] [--tls-name NAME] [--tls-pin FINGERPRINT]\n"
+           "                                [--secure|--no-secure|--sftp] [--tls-name NAME] [--tls-pin FINGERPRINT]\n"
+           "                                [--key-file PATH] [--host-key SHA256:...]\n"
            "       velmora account check NAME\n"
            "       velmora account remove NAME\n"
            "\n"
@@ -219,10 +245,13 @@ std::string AccountUsageText()
            "    --dir          アップロード先のフォルダー\n"
            "    --url          ファイル名の前に付けるアドレス\n"
            "    --passive, --no-passive  パッシブモードを使う / 使わない\n"
-           "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない\n"
+           "    --secure, --no-secure    明示的 TLS の FTP を使う / 使わない (FTPS / FTP)\n"
+           "    --sftp         SSH の SFTP を使う\n"
+           "    --key-file     SFTP のログインに使う秘密鍵のファイル (パスフレーズはパスワード)\n"
+           "    --host-key     信頼する SFTP サーバーのホスト鍵 (ssh-keygen -l の SHA256:...; 空で消去)\n"
            "    --tls-name     サーバー証明書に、ホスト名の代わりに求める名前 (空で取り消し)\n"
            "    --tls-pin      この SHA-256 フィンガープリントの証明書だけを信頼します (空で取り消し)\n"
-           "  check            ファイルを送らずに接続、TLS、ログイン、フォルダーの移動を確かめます\n"
+           "  check            ファイルを送らずにつないで、証明書またはホスト鍵・ログイン・フォルダーを確かめます\n"
            "  remove           アカウントを削除します\n"
            "\n"
            "パスワードは標準入力からだけ読み込み、コマンドラインでは受け付けません。\n"
@@ -242,7 +271,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
         else if (sub == "set")
             specs.insert(specs.end(), {{"host", true}, {"user", true}, {"dir", true}, {"url", true},
                                        {"passive"}, {"no-passive"}, {"secure"}, {"no-secure"},
-                                       {"password-stdin"}, {"tls-name", true}, {"tls-pin", true}});
+                                       {"password-stdin"}, {"tls-name", true}, {"tls-pin", true}, {"sftp"},
+                                       {"key-file", true}, {"host-key", true}});
         else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {

@@ -20,6 +20,9 @@ void AccountInEffect::SetAccount(const ServerAccount& account, const LoginBytes&
     m_active.url = account.url;
     m_active.name = account.name;
     m_active.trust = TlsTrust{account.tlsName, account.tlsPin};
+    m_active.ssh = account.ssh;
+    m_active.keyFile = account.keyFile;
+    m_active.hostKey = account.hostKey;
 }
 
 AccountSnapshot AccountInEffect::snapshot() const

@@ -33,6 +33,9 @@ struct ActiveAccount {
     std::string dir;
     std::string url;
     TlsTrust trust; // the account's own certificate decisions ("TLSName", "TLSPin")
+    bool ssh = false;    // SFTP over SSH (wins over secure)
+    std::string keyFile; // SFTP's private key file
+    std::string hostKey; // SFTP's trusted host key
 };
 
 // One moment's view of the whole account: every value comes from the same account.

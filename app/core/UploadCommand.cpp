@@ -7,6 +7,8 @@
 #include "app/core/Settings.h"
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
+#include "app/core/HostKeyHint.h"
+#include "app/core/Transports.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 
@@ -131,17 +133,17 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     state.setCopyOption(true); // the addresses are this command's output
 
-    FtpClient client;
+    Transports clients;
     // The conversation with the server, for finding out why an upload fails (password masked).
     if (const char* trace = std::getenv("VELMORA_FTP_TRACE"); trace && *trace && std::string(trace) != "0")
-        client.SetTrace([&err](const std::string& line) { err << line << "\n"; });
+        clients.ftp().SetTrace([&err](const std::string& line) { err << line << "\n"; });
     UploadResult result;
     {
         ProgressBar bar(err);
         UploadJob::Progress progress;
         if (progressBar)
             progress = [&bar](std::uint64_t sent, std::uint64_t total) { bar.Update(sent, total); };
-        result = UploadJob(client, state).Run(parsed.files, progress);
+        result = UploadJob(clients, state).Run(parsed.files, progress);
     }
     // One address per stored file, also when a later file failed.
     std::string text = result.addressText;
@@ -154,6 +156,8 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
         err << kMessagePrefix << result.message << "\n";
         if (result.certificate)
             err << CertificateAdvice(state.name(), *result.certificate);
+        if (result.hostKey)
+            err << HostKeyHint(*result.hostKey);
         return 1;
     }
     return 0;

@@ -2,7 +2,8 @@
 
 #include "app/core/AccountInEffect.h"
 #include "app/core/LoginCheck.h"
-#include "net/FtpClient.h"
+#include "app/core/Transports.h"
+#include "net/Transport.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
@@ -28,7 +29,10 @@ std::uint64_t SizeOf(const std::string& path)
 
 } // namespace
 
-UploadJob::UploadJob(FtpClient& client, const AccountInEffect& account) : m_client(client), m_account(account) {}
+UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
+    : m_transports(transports), m_account(account)
+{
+}
 
 UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progress& progress,
                             const ConnectedChanged& connectedChanged)
@@ -36,23 +40,22 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
     UploadResult result;
     try {
         // One snapshot of the account: a switch during the upload never mixes two accounts'
-        // host, credentials, TLS flag and directory on one connection.
+        // host, credentials, protocol and directory on one connection.
         const AccountSnapshot account = m_account.snapshot();
-        const bool secure = account.active.secure;
         result.account = account.active.name;
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
-        m_client.SetTls(secure ? FtpClient::Tls::Explicit : FtpClient::Tls::Off);
-        m_client.SetTrust(account.active.trust);
-        m_client.SetHost(account.connection.host);
-        m_client.SetUser(account.connection.user);
-        m_client.SetPassword(account.connection.password);
-        m_client.SetPort(21);
-        m_client.SetPassive(secure || account.connection.passive);
-        m_client.Connect();
+        Transport& client = m_transports.For(account);
+        try {
+            client.Connect();
+        } catch (const HostKeyError& e) {
+            result.hostKey = HostKeyQuestion{e.kind(), account.active.name, account.connection.host,
+                                             e.presented(), e.stored(), paths};
+            throw;
+        }
         if (connectedChanged)
             connectedChanged(true);
 
-        m_client.ChangeDir(account.active.dir);
+        client.ChangeDir(account.active.dir);
 
         const std::size_t count = paths.size();
         std::uint64_t total = 0;
@@ -65,9 +68,9 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
             if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
                 continue;
             const std::string name = OwnName(path);
-            m_client.SetPassive(secure || m_account.passive());
+            m_transports.RereadPassive(m_account.passive());
             std::uint64_t fileSize = 0;
-            m_client.Put(path, name, [&](std::uint64_t sent, std::uint64_t size) {
+            client.Put(path, name, [&](std::uint64_t sent, std::uint64_t size) {
                 fileSize = size;
                 if (progress)
                     progress(done + sent, std::max(total, done + size));
@@ -86,7 +89,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
     } catch (const std::exception& e) {
         result.message = e.what();
     }
-    m_client.Disconnect();
+    m_transports.Disconnect();
     if (connectedChanged)
         connectedChanged(false);
     result.ok = result.message.empty();

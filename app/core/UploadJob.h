@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/CertificateFacts.h"
+#include "net/SshHostKey.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,18 @@
 
 namespace velmora {
 
-class FtpClient;
+class Transports;
 class AccountInEffect;
+
+// An SFTP server's host key that the account does not trust (yet): what a person needs to decide.
+struct HostKeyQuestion {
+    HostKeyError::Kind kind = HostKeyError::Kind::Unknown;
+    std::string account;   // the account the drop ran with
+    std::string host;      // as the account stores it
+    HostKeyFacts presented;
+    std::string stored;    // the account's "HostKey" (empty when Unknown)
+    std::vector<std::string> paths; // the drop, to send again once the key is trusted
+};
 
 struct UploadResult {
     bool ok = false;
@@ -21,10 +32,11 @@ struct UploadResult {
     std::optional<CertificateError> certificate; // when the server's certificate was refused
     std::string account;                         // the account the drop went to
     std::vector<std::string> dropped;            // the drop, to send again after a decision
+    std::optional<HostKeyQuestion> hostKey; // the connection was refused for this host key
 };
 
-// One drop against the client, without any window: connect (plain or explicit TLS) with one
-// snapshot of the account in effect, CWD, store each existing file in order, disconnect always.
+// One drop, without any window: with one snapshot of the account in effect, connect over the
+// account's protocol, change to its folder, store each existing file in order, disconnect always.
 // The passive flag, the copy option and the address prefix are read anew for each file.
 class UploadJob {
 public:
@@ -33,13 +45,13 @@ public:
     // called right after connecting (true) and after disconnecting (false)
     using ConnectedChanged = std::function<void(bool connected)>;
 
-    UploadJob(FtpClient& client, const AccountInEffect& account);
+    UploadJob(Transports& transports, const AccountInEffect& account);
 
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
 
 private:
-    FtpClient& m_client;
+    Transports& m_transports;
     const AccountInEffect& m_account;
 };
 

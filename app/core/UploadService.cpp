@@ -2,20 +2,20 @@
 
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
-#include "net/FtpClient.h"
+#include "app/core/Transports.h"
 
 namespace velmora {
 
 UploadService::UploadService(const AccountInEffect& account, UploadQueue::Events events)
-    : m_account(account), m_client(std::make_unique<FtpClient>())
+    : m_account(account), m_clients(std::make_unique<Transports>())
 {
     m_queue = std::make_unique<UploadQueue>(
         [this](const std::vector<std::string>& paths, const UploadJob::Progress& progress,
                const UploadJob::ConnectedChanged& connectedChanged) {
-            UploadJob job(*m_client, m_account);
+            UploadJob job(*m_clients, m_account);
             return job.Run(paths, progress, connectedChanged);
         },
-        [this] { m_client->Disconnect(); }, std::move(events));
+        [this] { m_clients->Disconnect(); }, std::move(events));
 }
 
 UploadService::~UploadService() { Stop(); }
@@ -25,11 +25,11 @@ void UploadService::Enqueue(std::vector<std::string> paths) { m_queue->Enqueue(s
 void UploadService::Stop()
 {
     m_queue->Stop();
-    m_client->Disconnect();
+    m_clients->Disconnect();
 }
 
-bool UploadService::IsConnected() const { return m_client->Connected(); }
+bool UploadService::IsConnected() const { return m_clients->Connected(); }
 
-FtpClient& UploadService::client() { return *m_client; }
+Transports& UploadService::clients() { return *m_clients; }
 
 } // namespace velmora

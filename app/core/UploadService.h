@@ -8,11 +8,11 @@
 
 namespace velmora {
 
-class FtpClient;
+class Transports;
 class AccountInEffect;
 
-// The door's one FTP client and the worker that runs its drops: each drop is an UploadJob over
-// the client, in the order the drops arrived.
+// The door's clients (one per protocol) and the worker that runs its drops: each drop is an
+// UploadJob over them, in the order the drops arrived.
 class UploadService {
 public:
     UploadService(const AccountInEffect& account, UploadQueue::Events events);
@@ -26,14 +26,14 @@ public:
     // Disconnects the client (a running upload ends at once), forgets waiting drops, joins.
     void Stop();
 
-    // Whether the client's control connection is open; safe from any thread.
+    // Whether a connection to a server is open; safe from any thread.
     bool IsConnected() const;
 
-    FtpClient& client();
+    Transports& clients();
 
 private:
     const AccountInEffect& m_account;
-    std::unique_ptr<FtpClient> m_client;
+    std::unique_ptr<Transports> m_clients;
     std::unique_ptr<UploadQueue> m_queue;
 };
 

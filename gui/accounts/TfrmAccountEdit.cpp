@@ -1,5 +1,6 @@
 #include "gui/accounts/TfrmAccountEdit.h"
 
+#include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
@@ -32,6 +33,10 @@ TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
     setFixedSize(size()); // as designed; the frame offers no resizing
     // The form keeps its designed place; the client size is the outside size less the frame.
     move(265, 351);
+    // Passive mode is a matter of FTP's data connections; SFTP has none.
+    connect(m_ui->cmbProtocol, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_ui->chkPASV->setEnabled(index != static_cast<int>(Protocol::Sftp));
+    });
 }
 
 TfrmAccountEdit::~TfrmAccountEdit() = default;
@@ -46,7 +51,10 @@ void TfrmAccountEdit::ResetFields()
     m_ui->edtDir->setText(QStringLiteral("/public_html/tmp/"));
     m_ui->edtURL->setText(QStringLiteral("http://www.example.com/tmp/"));
     m_ui->chkPASV->setChecked(false);
-    m_ui->chkSFTP->setChecked(false);
+    m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(Protocol::Ftp));
+    m_loadedHost.clear();
+    m_keyFile.clear();
+    m_hostKey.clear();
 }
 
 void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
@@ -59,7 +67,10 @@ void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
     m_ui->edtID->setText(FromUtf8(account.user));
     m_ui->edtPass->setText(FromUtf8(account.password));
     m_ui->chkPASV->setChecked(account.passive);
-    m_ui->chkSFTP->setChecked(account.secure);
+    m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(ProtocolOf(account)));
+    m_loadedHost = account.host;
+    m_keyFile = account.keyFile;
+    m_hostKey = account.hostKey;
     m_ui->edtDir->setText(FromUtf8(account.dir));
     m_ui->edtURL->setText(FromUtf8(account.url));
 }
@@ -72,7 +83,11 @@ void TfrmAccountEdit::SaveAccount()
     account.user = Utf8(m_ui->edtID->text());
     account.password = Utf8(m_ui->edtPass->text());
     account.passive = m_ui->chkPASV->isChecked();
-    account.secure = m_ui->chkSFTP->isChecked();
+    SetProtocol(account, static_cast<Protocol>(m_ui->cmbProtocol->currentIndex()));
+    account.keyFile = m_keyFile;
+    // Another host has other keys: the next connection asks again instead of warning of a change.
+    if (account.host == m_loadedHost)
+        account.hostKey = m_hostKey;
     account.dir = Utf8(m_ui->edtDir->text());
     account.url = Utf8(m_ui->edtURL->text());
     WriteAccount(account);

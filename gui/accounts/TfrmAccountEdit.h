@@ -43,6 +43,11 @@ private:
     std::unique_ptr<Ui::TfrmAccountEdit> m_ui;
     // The loaded account's name as the store gave it; used while the name field is disabled.
     std::string m_loadedName;
+    // What the file holds that the form shows no field for (set with `velmora account set`):
+    // kept as loaded. The host key belongs to the loaded host.
+    std::string m_loadedHost;
+    std::string m_keyFile;
+    std::string m_hostKey;
 };
 
 } // namespace velmora

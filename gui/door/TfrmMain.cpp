@@ -2,12 +2,14 @@
 
 #include "accounts/AccountStore.h"
 #include "app/core/Activation.h"
+#include "app/core/HostKeyDecision.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadService.h"
 #include "app/core/CertificateDecision.h"
 #include "gui/door/TfrmCertificate.h"
 #include "gui/door/CompletionSound.h"
 #include "gui/door/DoorPictures.h"
+#include "gui/door/TfrmHostKey.h"
 #include "gui/widgets/Guarded.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
@@ -395,6 +397,23 @@ void TfrmMain::UploadProgress(quint64 sent, quint64 total)
     update();
 }
 
+void TfrmMain::AskHostKey(const HostKeyQuestion& question)
+{
+    const HostKeyDecision decision(question);
+    TfrmHostKey dialog(decision, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    bool trusted = false;
+    Guarded(this, [&] { trusted = decision.Trust(); });
+    // The drop goes again only to the account it was meant for, and only if it is still in effect.
+    if (!trusted || m_state.name() != question.account)
+        return;
+    bool activated = false;
+    Guarded(this, [&] { activated = ActivateAccount(m_state, question.account); });
+    if (activated)
+        m_uploads->Enqueue(question.paths);
+}
+
 void TfrmMain::UploadEnded(const UploadResult& result)
 {
     m_uploading = false;
@@ -406,6 +425,8 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         emit uploadFinished(false, QString::fromStdString(result.message));
         if (result.certificate)
             AskAboutCertificate(result);
+        if (result.hostKey) // asked once this handler is done
+            QMetaObject::invokeMethod(this, [this, q = *result.hostKey] { AskHostKey(q); }, Qt::QueuedConnection);
         return;
     }
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });

@@ -100,6 +100,8 @@ private:
     void UploadEnded(const UploadResult& result);
     // A secure drop refused over the server's certificate: asks, stores the decision, sends it again.
     void AskAboutCertificate(const UploadResult& result);
+    // An SFTP server's untrusted host key: asks, stores the key when told to, sends the drop again.
+    void AskHostKey(const HostKeyQuestion& question);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu* m_pop = nullptr;

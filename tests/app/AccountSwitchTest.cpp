@@ -1,5 +1,6 @@
 // Switching accounts while drops run: every connection carries one account's values only.
 #include "app/core/AccountInEffect.h"
+#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "InEffect.h"
 #include "net/FtpClient.h"
@@ -72,7 +73,7 @@ TEST(AccountSwitch, EveryConnectionUsesOneAccount)
     test::TempDir local;
     const std::string file = local / "f.txt";
     test::WriteFile(file, "x");
-    FtpClient client;
+    Transports client;
     UploadJob job(client, inEffect);
     constexpr int kDrops = 40;
     int failed = 0;

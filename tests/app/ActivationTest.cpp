@@ -4,6 +4,7 @@
 #include "accounts/AccountStore.h"
 #include "app/core/AccountInEffect.h"
 #include "app/core/Activation.h"
+#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "crypto/BF2B64Text.h"
 #include "InEffect.h"
@@ -65,7 +66,7 @@ TEST_F(ActivationTest, LoginSendsTheShiftJisBytesTheFileHolds)
     ASSERT_TRUE(ActivateAccount(inEffect, "日本語"));
     const std::string file = m_local / "a.txt";
     test::WriteFile(file, "abc");
-    FtpClient client;
+    Transports client;
     const UploadResult r = UploadJob(client, inEffect).Run({file});
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(test::ReadFile(server.Root() + "/a.txt"), "abc");
@@ -128,7 +129,7 @@ TEST_F(ActivationTest, AnUploadWithSuchCredentialsSendsNothing)
         SCOPED_TRACE(bad.what);
         AccountInEffect inEffect;
         test::PutInEffect(inEffect, server.Host(), bad.user, bad.password, true, false, "d", "u", "壊れた");
-        FtpClient client;
+        Transports client;
         const UploadResult r = UploadJob(client, inEffect).Run({file});
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.message.find("壊れた"), std::string::npos) << r.message;

@@ -5,6 +5,7 @@
 // client, to a good (real) server succeeds.
 //
 // The faulty server is the scripted fake; the good servers are pyftpdlib, plain and with TLS.
+#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
 #include "InEffect.h"
@@ -316,7 +317,7 @@ protected:
 
     test::TempDir m_local;
     AccountInEffect m_state;
-    FtpClient m_client;
+    Transports m_client;
 };
 
 std::unique_ptr<test::TestCa> UploadFaultMatrix::s_ca;
@@ -339,7 +340,7 @@ TEST_P(UploadFaultMatrix, EndsInTimeSaysWhyKeepsWhatWasStoredAndTheNextDropWorks
         server->Start();
         host = server->Host();
     }
-    m_client.SetLimits(kLimits);
+    m_client.ftp().SetLimits(kLimits);
     Activate(host, "bob", kPassword, fault.secure, fault.passive, "http://fake/");
     UploadJob job(m_client, m_state);
 

@@ -1,4 +1,5 @@
 // One drop, without a window, against real vsftpd servers and (for faults) the scripted server.
+#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
 #include "InEffect.h"
@@ -37,7 +38,7 @@ protected:
 
     test::TempDir m_local;
     AccountInEffect m_state;
-    FtpClient m_client;
+    Transports m_client;
 };
 
 TEST_F(UploadJobTest, SecureDropsThenAPlainDropToAnotherAccount)

@@ -2,6 +2,7 @@
 // its turn is skipped; one that can no longer be read ends the drop with its name, keeping what
 // was stored; one that grows while it is sent goes up as it was read, under its name; one cut
 // short while it is sent ends the drop: what went up is no true copy, so it is not reported.
+#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
 #include "InEffect.h"
@@ -167,7 +168,7 @@ TEST_P(UploadLocalFault, SendsWhatItReadsAndReportsOnlyWhatWasStored)
     AccountInEffect state;
     test::PutInEffect(state, server.Host(), server.User(), server.Password(), true, fault.secure, folder,
                       "http://example.jp/");
-    FtpClient client;
+    Transports client;
     UploadJob job(client, state);
 
     std::unique_ptr<OrdinaryUserFiles> user;

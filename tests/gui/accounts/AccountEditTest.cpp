@@ -5,6 +5,7 @@
 #include "gui/support/TestHome.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,11 @@ namespace {
 QLineEdit* Field(QWidget* dialog, const char* name)
 {
     return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
+}
+
+QComboBox* Protocol(QWidget* dialog)
+{
+    return dialog->findChild<QComboBox*>(QStringLiteral("cmbProtocol"));
 }
 
 QCheckBox* Check(QWidget* dialog, const char* name)
@@ -81,8 +87,7 @@ private slots:
         row("chkPASV", QRect(8, 208, 113, 17), "PASVモードを使う");
         row("btnOK", QRect(88, 232, 91, 25), "追加(&A)");
         row("btnCancel", QRect(192, 232, 83, 25), "キャンセル(&C)");
-        // Visible, widened to the password field's right edge; nothing else moved.
-        row("chkSFTP", QRect(136, 208, 145, 17), "FTPSを使う");
+        row("cmbProtocol", QRect(136, 206, 145, 20), "");
     }
     void form()
     {
@@ -116,7 +121,7 @@ private slots:
         QCOMPARE(dialog.font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
         QCOMPARE(dialog.font().pixelSize(), 12);
         const QStringList order{"edtTitle", "edtHost", "edtID", "edtPass", "edtDir",
-                                "edtURL", "chkPASV", "btnOK", "btnCancel", "chkSFTP"};
+                                "edtURL", "chkPASV", "cmbProtocol", "btnOK", "btnCancel"};
         QWidget* w = dialog.findChild<QWidget*>(order.first());
         for (const QString& next : order.mid(1)) {
             w = w->nextInFocusChain();
@@ -129,10 +134,11 @@ private slots:
         }
         dialog.show();
         QVERIFY(Check(&dialog, "chkPASV")->isVisible());
-        QVERIFY(Check(&dialog, "chkSFTP")->isVisible());
-        // The caption fits its box.
-        const QCheckBox* ftps = Check(&dialog, "chkSFTP");
-        QVERIFY(ftps->sizeHint().width() <= ftps->width());
+        QVERIFY(Protocol(&dialog)->isVisible());
+        QStringList items;
+        for (int i = 0; i < Protocol(&dialog)->count(); ++i)
+            items << Protocol(&dialog)->itemText(i);
+        QCOMPARE(items, QStringList({"FTP", "FTPS", "SFTP"}));
     }
 
     void resetFieldsAfterEdit()
@@ -151,7 +157,7 @@ private slots:
         QCOMPARE(Field(&dialog, "edtDir")->text(), QStringLiteral("/public_html/tmp/"));
         QCOMPARE(Field(&dialog, "edtURL")->text(), QStringLiteral("http://www.example.com/tmp/"));
         QVERIFY(!Check(&dialog, "chkPASV")->isChecked());
-        QVERIFY(!Check(&dialog, "chkSFTP")->isChecked());
+        QCOMPARE(Protocol(&dialog)->currentText(), QStringLiteral("FTP"));
     }
 
     void loadAccount()
@@ -168,7 +174,7 @@ private slots:
         QCOMPARE(Field(&dialog, "edtDir")->text(), QStringLiteral("/pub/"));
         QCOMPARE(Field(&dialog, "edtURL")->text(), QStringLiteral("http://www.test/pub/"));
         QVERIFY(Check(&dialog, "chkPASV")->isChecked());
-        QVERIFY(Check(&dialog, "chkSFTP")->isChecked());
+        QCOMPARE(Protocol(&dialog)->currentText(), QStringLiteral("FTPS"));
 
         // A missing file leaves every field but the name empty.
         dialog.LoadAccount("nothing", false);
@@ -176,7 +182,7 @@ private slots:
         for (const char* name : {"edtHost", "edtID", "edtPass", "edtDir", "edtURL"})
             QVERIFY2(Field(&dialog, name)->text().isEmpty(), name);
         QVERIFY(!Check(&dialog, "chkPASV")->isChecked());
-        QVERIFY(!Check(&dialog, "chkSFTP")->isChecked());
+        QCOMPARE(Protocol(&dialog)->currentText(), QStringLiteral("FTP"));
     }
 
     // What the user types is saved exactly, the hidden secure flag included.
@@ -311,6 +317,77 @@ private slots:
         dialog.SaveAccount();
         QCOMPARE(home.accountFile("work"), before);
         QCOMPARE(home.snapshot().size(), 1);
+    }
+
+    // The protocol is chosen by keys; SFTP greys out passive mode and is stored as "SSH" = 1.
+    void protocolChoiceIsStored_data()
+    {
+        QTest::addColumn<int>("downPresses");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("passiveEnabled");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("FTP") << 0 << "FTP" << true << QByteArray("SFTP=0\r\ndir");
+        QTest::newRow("FTPS") << 1 << "FTPS" << true << QByteArray("SFTP=1\r\ndir");
+        QTest::newRow("SFTP") << 2 << "SFTP" << false << QByteArray("SFTP=0\r\ndir=/public_html/tmp/\r\n"
+                                                                    "url=http://www.example.com/tmp/\r\nSSH=1\r\n");
+    }
+    void protocolChoiceIsStored()
+    {
+        QFETCH(int, downPresses);
+        QFETCH(QString, shown);
+        QFETCH(bool, passiveEnabled);
+        QFETCH(QByteArray, stored);
+        TestHome home;
+        ListAccountNames();
+        TfrmAccountEdit dialog;
+        dialog.ResetFields();
+        bool passive = !passiveEnabled;
+        ModalScript script;
+        script.then(Is<TfrmAccountEdit>(), [&](QWidget* d) {
+            Check(d, "chkPASV")->setFocus();
+            QTest::keyClick(d->focusWidget(), Qt::Key_Tab); // to the protocol
+            QCOMPARE(d->focusWidget(), static_cast<QWidget*>(Protocol(d)));
+            for (int i = 0; i < downPresses; ++i)
+                QTest::keyClick(Protocol(d), Qt::Key_Down);
+            passive = Check(d, "chkPASV")->isEnabled();
+            QTest::keyClick(d, Qt::Key_A, Qt::AltModifier);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QVERIFY2(script.finished(), qPrintable(script.failure()));
+        QCOMPARE(Protocol(&dialog)->currentText(), shown);
+        QCOMPARE(passive, passiveEnabled);
+        dialog.SaveAccount();
+        QVERIFY2(home.accountFile(QString::fromUtf8("ぼくのサーバー")).contains(stored),
+                 home.accountFile(QString::fromUtf8("ぼくのサーバー")).constData());
+    }
+
+    // The key file and the host key have no field: an edit keeps them, unless the host changed,
+    // whose keys the stored one does not describe.
+    void editKeepsKeyFileAndHostKeyOfTheSameHost()
+    {
+        TestHome home;
+        ListAccountNames();
+        ServerAccount account;
+        account.name = "ssh";
+        account.host = "ssh.example.jp";
+        account.ssh = true;
+        account.keyFile = "/home/me/.ssh/id_ed25519";
+        account.hostKey = "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s";
+        WriteAccount(account);
+        const QByteArray before = home.accountFile("ssh");
+        TfrmAccountEdit dialog;
+        dialog.LoadAccount("ssh", false);
+        QCOMPARE(Protocol(&dialog)->currentText(), QStringLiteral("SFTP"));
+        QVERIFY(!Check(&dialog, "chkPASV")->isEnabled());
+        dialog.SaveAccount();
+        QCOMPARE(home.accountFile("ssh"), before);
+
+        Field(&dialog, "edtHost")->setText("other.example.jp");
+        dialog.SaveAccount();
+        const ServerAccount moved = ReadAccount("ssh");
+        QCOMPARE(moved.keyFile, account.keyFile);
+        QCOMPARE(moved.hostKey, std::string());
+        QVERIFY(moved.ssh);
     }
 
     void cancelWritesNothing_data()

@@ -8,6 +8,7 @@
 #include "accounts/AccountStore.h"
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "app/core/Transports.h"
 #include "app/core/UploadService.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/DoorPictures.h"
@@ -555,7 +556,7 @@ void DoorTest::pictureFollowsTheConnectedState()
     QVERIFY(closed != open);
     QCOMPARE(Rgb(door->grab()), closed);
 
-    FtpClient& client = door->uploads().client();
+    FtpClient& client = door->uploads().clients().ftp();
     client.SetHost(server.Host());
     client.SetUser(server.User());
     client.SetPassword(server.Password());

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+namespace velmora {
+
+class FtpClient;
+class SftpClient;
+class Transport;
+struct AccountSnapshot;
+
+// One client per protocol and the choice among them by account, so that an upload, the queue
+// and the commands drive a Transport and never ask which protocol runs.
+class Transports {
+public:
+    Transports();
+    ~Transports();
+    Transports(const Transports&) = delete;
+    Transports& operator=(const Transports&) = delete;
+
+    // For the protocol's own settings that are not the account's (limits, trace).
+    FtpClient& ftp() { return *m_ftp; }
+    SftpClient& sftp() { return *m_sftp; }
+
+    // The client of the account's protocol, with the account's host, login and that protocol's
+    // settings (TLS and passive for FTP; key file and host key for SFTP) made on it.
+    Transport& For(const AccountSnapshot& account);
+
+    // The passive flag as the account says at this moment; it applies to plain FTP only.
+    void RereadPassive(bool passive);
+
+    // Hangs up whichever client is connected; from any thread.
+    void Disconnect();
+    bool Connected() const;
+
+private:
+    std::unique_ptr<FtpClient> m_ftp;
+    std::unique_ptr<SftpClient> m_sftp;
+    bool m_plainFtp = false; // the last account chosen runs plain FTP
+};
+
+} // namespace velmora

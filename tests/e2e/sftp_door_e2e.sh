@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The door with an SFTP account under a real X server: a real drop onto it, the host-key
+# question answered by keys, the file on a real SSH server, its address on the X clipboard, and
+# the trusted key in the account file (and nowhere in ~/.ssh).
+#   sftp_door_e2e.sh VELMORA DRAG_SOURCE ARTIFACT_DIR
+set -uo pipefail
+velmora=$(realpath "$1") drag_source=$(realpath "$2") artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xsession.sh"
+
+work=$(mktemp -d)
+trap 'stop_x_session; rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
+rm -f "$artifacts"/sftp-*.png
+
+start_x_session "$work"
+
+# asyncssh's SFTP server on a loopback port the system picks, with a host key made now.
+mkdir -p "$work/sshroot" "$work/home" "$work/drop" "$work/user"
+export HOME="$work/user" # ~/.ssh must stay untouched
+unset SSH_AUTH_SOCK
+ssh-keygen -q -t ed25519 -N '' -f "$work/host_key" || fail "ssh-keygen"
+fingerprint=$(ssh-keygen -l -f "$work/host_key.pub" | awk '{print $2}')
+ssh_password="sftp-e2e-pw-$$"
+/usr/bin/python3 "$here/../support/asyncssh_sftp_server.py" --root "$work/sshroot" --user uploader \
+  --password "$ssh_password" --host-key "$work/host_key" >"$work/ssh.port" 2>"$work/ssh.err" &
+E2E_PIDS+=($!)
+for i in $(seq 100); do
+  [ -s "$work/ssh.port" ] && break
+  sleep 0.1
+done
+port=$(head -n 1 "$work/ssh.port")
+[ -n "$port" ] || fail "the SSH server did not start: $(cat "$work/ssh.err")"
+
+export VELMORA_HOME="$work/home"
+printf '%s' "$ssh_password" | "$velmora" account set "my site" --sftp --host "127.0.0.1:$port" \
+  --user uploader --password-stdin --dir "" --url "https://e2e.example/files/" >"$work/account.log" 2>&1 \
+  || fail "could not write the account: $(cat "$work/account.log")"
+
+(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
+door_pid=$!
+E2E_PIDS+=($door_pid)
+wait_window Velmora 20 >/dev/null || fail "the door did not appear ($(cat "$work/velmora.log"))"
+sleep 0.5
+
+# A file with a Japanese name and a space, dragged from another program onto the door.
+printf 'over ssh\n' >"$work/drop/写真 1.txt"
+"$drag_source" "$work/drop/写真 1.txt" >"$work/drag.out" 2>"$work/drag.err" &
+drag_pid=$!
+E2E_PIDS+=($drag_pid)
+source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$source_window")"
+xdotool mousemove $((X + 40)) $((Y + 40))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.3
+for step in $(seq 1 20); do
+  xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
+  sleep 0.05
+done
+sleep 0.5
+xdotool mouseup 1
+
+# The key is unknown: the door asks, showing the fingerprint ssh-keygen shows.
+dialog=$(wait_window 'ホスト鍵の確認' 30) || fail "no host-key dialog ($(cat "$work/velmora.log"))"
+shot "$work/screen.png"
+cp "$work/screen.png" "$artifacts/sftp-host-key-dialog.png"
+[ -e "$work/sshroot/写真 1.txt" ] && fail "stored before the key was trusted"
+grep -q '^HostKey=' "$work/home/Server/my site.ini" && fail "a key stored before the answer"
+keys_to "$dialog" alt+t
+gone_window 'ホスト鍵の確認' 10 || fail "the host-key dialog stayed open"
+
+# Trusted: the drop went again, the file is there, its address on the clipboard.
+for i in $(seq 200); do
+  cmp -s "$work/drop/写真 1.txt" "$work/sshroot/写真 1.txt" && break
+  sleep 0.1
+done
+cmp "$work/drop/写真 1.txt" "$work/sshroot/写真 1.txt" || fail "the file is not on the server"
+expected='https://e2e.example/files/写真 1.txt'
+for i in $(seq 50); do
+  clip=$(xclip -o -selection clipboard 2>/dev/null)
+  [ "$clip" = "$expected" ] && break
+  sleep 0.1
+done
+[ "$clip" = "$expected" ] || fail "clipboard: '$clip'"
+stored=$(tr -d '\r' <"$work/home/Server/my site.ini" | sed -n 's/^HostKey=//p')
+[ "$stored" = "$fingerprint" ] || fail "stored host key '$stored', ssh-keygen shows '$fingerprint'"
+[ -e "$HOME/.ssh/known_hosts" ] && fail "known_hosts was written"
+"$velmora" account show "my site" | grep -q "^protocol: SFTP$" || fail "account show"
+grep -q "$ssh_password" "$work/velmora.log" && fail "the password appeared in the program's output"
+echo "sftp door e2e: ok (screenshots in $artifacts)"
