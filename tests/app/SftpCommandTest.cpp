@@ -73,7 +73,7 @@ TEST_F(SftpCommandTest, SetChoosesTheProtocolAndShowTellsIt)
 {
     ASSERT_EQ(Account({"set", "s", "--sftp", "--key-file", "/k/id_ed25519", "--host-key", kFingerprint}).status, 0);
     EXPECT_THAT(Account({"show", "s"}).out,
-                HasSubstr("secure: no\ndir: \nurl: \nprotocol: SFTP\nkey file: /k/id_ed25519\nhost key: " +
+                HasSubstr("secure: no\ndir: \nurl: \ntls name: \ntls pin: \nprotocol: SFTP\nkey file: /k/id_ed25519\nhost key: " +
                           std::string(kFingerprint) + "\n"));
     ASSERT_EQ(Account({"set", "s", "--secure"}).status, 0);
     EXPECT_THAT(Account({"show", "s"}).out, HasSubstr("secure: yes\n"));
