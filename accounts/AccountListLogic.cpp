@@ -31,10 +31,7 @@ int LineAfterNew(const std::vector<std::string>& lines, const std::string& name)
     return lines.empty() ? -1 : 0;
 }
 
-std::string DeleteQuestion(const std::string& name)
-{
-    return name + "を削除してもよろしいですか？";
-}
+std::string DeleteQuestion(const std::string& name) { return name + "を削除してもよろしいですか？"; }
 
 std::string ListIndexError(int index)
 {

@@ -27,9 +27,12 @@ inline void SetProtocol(ServerAccount& account, Protocol protocol)
 inline const char* ProtocolName(Protocol protocol)
 {
     switch (protocol) {
-    case Protocol::Ftps: return "FTPS";
-    case Protocol::Sftp: return "SFTP";
-    default: return "FTP";
+    case Protocol::Ftps:
+        return "FTPS";
+    case Protocol::Sftp:
+        return "SFTP";
+    default:
+        return "FTP";
     }
 }
 
@@ -42,7 +45,8 @@ inline bool IsHostKeyFingerprint(const std::string& text)
         return false;
     for (std::size_t i = prefix.size(); i < text.size(); ++i) {
         const char c = text[i];
-        const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        const bool base64 =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (!base64)
             return false;
     }

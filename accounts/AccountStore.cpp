@@ -2,10 +2,10 @@
 
 #include "accounts/AccountConfig.h"
 #include "crypto/BF2B64Text.h"
+#include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
-#include "platform/ConfigDir.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -40,8 +40,7 @@ std::string DecryptField(const IniFile& ini, const char* key, const std::string&
     return AnsiToUtf8(plain);
 }
 
-std::string EncryptField(const IniFile& ini, const char* key, const std::string& cipherKey,
-                         const std::string& utf8)
+std::string EncryptField(const IniFile& ini, const char* key, const std::string& cipherKey, const std::string& utf8)
 {
     ini.CheckValue(key, utf8);
     std::string ansi = Utf8ToAnsi(utf8).value();
@@ -63,8 +62,8 @@ std::string Shown(std::string path)
 // a file without them stays byte for byte as before; an empty value reads as no key.
 void AppendTrustKeys(const IniFile& ini, const ServerAccount& account, IniFile::Entries& entries)
 {
-    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"TLSName", account.tlsName},
-                                     {"TLSPin", account.tlsPin}}) {
+    for (const auto& [key, value] :
+         {std::pair<const char*, const std::string&>{"TLSName", account.tlsName}, {"TLSPin", account.tlsPin}}) {
         ini.CheckValue(key, value);
         if (!value.empty() || !ini.ReadString(kSection, key, "").empty())
             entries.emplace_back(key, value);

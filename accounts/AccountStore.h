@@ -14,11 +14,11 @@ struct ServerAccount {
     std::string user;     // decrypted user name
     std::string password; // decrypted password
     bool passive = false;
-    bool secure = false;  // FTP with explicit TLS; stored under the key "SFTP"
-    std::string dir;      // upload directory, exactly as stored
-    std::string url;      // address prefix, exactly as stored
-    std::string tlsName;  // "TLSName": the name the certificate must carry instead of the host's
-    std::string tlsPin;   // "TLSPin": SHA-256 of the one certificate accepted ("AB:CD:...")
+    bool secure = false; // FTP with explicit TLS; stored under the key "SFTP"
+    std::string dir;     // upload directory, exactly as stored
+    std::string url;     // address prefix, exactly as stored
+    std::string tlsName; // "TLSName": the name the certificate must carry instead of the host's
+    std::string tlsPin;  // "TLSPin": SHA-256 of the one certificate accepted ("AB:CD:...")
     // SFTP over SSH: the keys after the seven. "SSH" = 1 wins over "SFTP".
     bool ssh = false;
     std::string keyFile; // private key for the login (its passphrase is the password); optional

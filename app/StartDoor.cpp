@@ -34,8 +34,7 @@ int StartDoor(const std::vector<std::string>& args, int lockFd)
         ::unsetenv("VELMORA_DOOR_LOCK_FD");
     ::execv(door.c_str(), doorArgs.data());
     const int error = errno;
-    std::cerr << "velmora: ドアのプログラム " << door << " を起動できません: " << std::strerror(error)
-              << "\n";
+    std::cerr << "velmora: ドアのプログラム " << door << " を起動できません: " << std::strerror(error) << "\n";
     return 1;
 }
 

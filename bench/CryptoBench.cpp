@@ -25,10 +25,7 @@ const std::string kPlain16 = "user@example.jp!";
 constexpr std::uint64_t kIv = 0x3161726F6D6C6556;
 constexpr std::size_t kMiB = 1 << 20;
 
-const std::uint8_t* Bytes(const std::string& s)
-{
-    return reinterpret_cast<const std::uint8_t*>(s.data());
-}
+const std::uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
 
 std::array<unsigned char, 8> IvBytes()
 {
@@ -94,8 +91,7 @@ BENCHMARK(KeySchedule_OpenSSL);
 void CbcEncrypt1MiB_Velmora(benchmark::State& state)
 {
     const auto iv = IvBytes();
-    velmora::TCryptCBC crypt(kKey, std::make_unique<velmora::TBlowFish>(), iv.data(), 8,
-                             velmora::PaddingMode::PadNone);
+    velmora::TCryptCBC crypt(kKey, std::make_unique<velmora::TBlowFish>(), iv.data(), 8, velmora::PaddingMode::PadNone);
     std::vector<std::uint8_t> in(kMiB, 0x5A), out(kMiB);
     for (auto _ : state) {
         benchmark::DoNotOptimize(crypt.EncryptBuffer(in.data(), out.data(), static_cast<int>(kMiB)));
@@ -122,8 +118,7 @@ BENCHMARK(CbcEncrypt1MiB_OpenSSL);
 void CbcDecrypt1MiB_Velmora(benchmark::State& state)
 {
     const auto iv = IvBytes();
-    velmora::TCryptCBC crypt(kKey, std::make_unique<velmora::TBlowFish>(), iv.data(), 8,
-                             velmora::PaddingMode::PadNone);
+    velmora::TCryptCBC crypt(kKey, std::make_unique<velmora::TBlowFish>(), iv.data(), 8, velmora::PaddingMode::PadNone);
     std::vector<std::uint8_t> in(kMiB, 0x5A), out(kMiB);
     for (auto _ : state) {
         benchmark::DoNotOptimize(crypt.DecryptBuffer(in.data(), out.data(), static_cast<int>(kMiB)));

@@ -2,8 +2,8 @@
 
 #include "crypto/BlowFish.h"
 #include "crypto/CryptUtils.h"
-#include "platform/Wipe.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <algorithm>
 #include <array>

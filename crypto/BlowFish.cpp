@@ -1,7 +1,7 @@
 #include "crypto/BlowFish.h"
 
-#include "platform/Wipe.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <cstring>
 
@@ -11,8 +11,7 @@ namespace {
 
 std::uint32_t LoadBigEndian(const std::uint8_t* p)
 {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 void StoreBigEndian(std::uint32_t v, std::uint8_t* p)
@@ -53,15 +52,9 @@ TBlowFish::~TBlowFish()
     SecureWipe(m_S.data(), sizeof m_S);
 }
 
-std::string TBlowFish::CipherName() const
-{
-    return "BlowFish";
-}
+std::string TBlowFish::CipherName() const { return "BlowFish"; }
 
-int TBlowFish::BlockSize() const
-{
-    return 8;
-}
+int TBlowFish::BlockSize() const { return 8; }
 
 // Encrypt and Decrypt are inlined into their few callers: a call would pass the pair through
 // memory on every block and on each of the key schedule's 521 encryptions.

@@ -28,10 +28,7 @@ public:
 
     // The keyed tables, for tests that compare two key schedules.
     const std::array<std::uint32_t, blowfish::kPWords>& P() const { return m_P; }
-    const std::array<std::array<std::uint32_t, blowfish::kSBoxWords>, blowfish::kSBoxes>& S() const
-    {
-        return m_S;
-    }
+    const std::array<std::array<std::uint32_t, blowfish::kSBoxWords>, blowfish::kSBoxes>& S() const { return m_S; }
 
 private:
     void Encrypt(std::uint32_t& left, std::uint32_t& right) const;

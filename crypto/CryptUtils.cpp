@@ -1,7 +1,7 @@
 #include "crypto/CryptUtils.h"
 
-#include "platform/Wipe.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,10 +12,7 @@ namespace velmora {
 namespace {
 
 // The message stored data and callers know this failure by.
-[[noreturn]] void AssertionFailure()
-{
-    throw Error("Assertion failure");
-}
+[[noreturn]] void AssertionFailure() { throw Error("Assertion failure"); }
 
 // Block helpers with a straight path for 8-byte blocks, the size of every cipher in use; the
 // general loop serves any other size.
@@ -104,13 +101,12 @@ int KeyLength(const std::string& key)
 
 TCrypt::TCrypt(const std::string& key, TCipher* cipher, const std::uint8_t* iv, int ivLen, PaddingMode padMode,
                bool ownsCipher)
-    : TCrypt(reinterpret_cast<const std::uint8_t*>(key.data()), KeyLength(key), cipher, iv, ivLen, padMode,
-             ownsCipher)
+    : TCrypt(reinterpret_cast<const std::uint8_t*>(key.data()), KeyLength(key), cipher, iv, ivLen, padMode, ownsCipher)
 {
 }
 
-TCrypt::TCrypt(const std::uint8_t* key, int keyLen, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv,
-               int ivLen, PaddingMode padMode)
+TCrypt::TCrypt(const std::uint8_t* key, int keyLen, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv, int ivLen,
+               PaddingMode padMode)
     : TCrypt(key, keyLen, cipher.release(), iv, ivLen, padMode, true)
 {
 }
@@ -128,10 +124,7 @@ TCrypt::~TCrypt()
     SecureWipe(m_scratch.data(), m_scratch.size());
 }
 
-int TCrypt::BlockSize() const
-{
-    return m_cipher->BlockSize();
-}
+int TCrypt::BlockSize() const { return m_cipher->BlockSize(); }
 
 int TCrypt::PaddedLength(int len) const
 {
@@ -144,15 +137,9 @@ int TCrypt::PaddedLength(int len) const
     return (len / b + 1) * b;
 }
 
-void TCrypt::BeginEncrypt()
-{
-    std::memcpy(m_register.data(), m_initVector.data(), m_register.size());
-}
+void TCrypt::BeginEncrypt() { std::memcpy(m_register.data(), m_initVector.data(), m_register.size()); }
 
-void TCrypt::BeginDecrypt()
-{
-    std::memcpy(m_register.data(), m_initVector.data(), m_register.size());
-}
+void TCrypt::BeginDecrypt() { std::memcpy(m_register.data(), m_initVector.data(), m_register.size()); }
 
 int TCrypt::EncryptBuffer(const void* src, void* dst, int len)
 {

@@ -36,7 +36,7 @@ enum class PaddingMode : std::uint8_t {
     PadWithBit,       // 0x80, then zeros
     PadWithZeros,
     PadWithSpaces,
-    PadNone,          // lengths must be whole blocks
+    PadNone, // lengths must be whole blocks
 };
 
 // Padding and a chaining mode over one TCipher, for whole byte buffers. Lengths are signed
@@ -48,13 +48,13 @@ public:
     // Sets the key up once (cipher->Init). With ownsCipher the cipher is destroyed with this
     // object, also when construction fails. Only the first BlockSize() IV bytes count; fewer
     // are completed with zeros.
-    TCrypt(const std::uint8_t* key, int keyLen, TCipher* cipher, const std::uint8_t* iv, int ivLen,
-           PaddingMode padMode, bool ownsCipher);
+    TCrypt(const std::uint8_t* key, int keyLen, TCipher* cipher, const std::uint8_t* iv, int ivLen, PaddingMode padMode,
+           bool ownsCipher);
     TCrypt(const std::string& key, TCipher* cipher, const std::uint8_t* iv, int ivLen, PaddingMode padMode,
            bool ownsCipher);
     // Owning forms.
-    TCrypt(const std::uint8_t* key, int keyLen, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv,
-           int ivLen, PaddingMode padMode);
+    TCrypt(const std::uint8_t* key, int keyLen, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv, int ivLen,
+           PaddingMode padMode);
     TCrypt(const std::string& key, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv, int ivLen,
            PaddingMode padMode);
     virtual ~TCrypt();

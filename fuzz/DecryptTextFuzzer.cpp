@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t keyLen = std::min<std::size_t>(data[0] % 80, size - 1);
-    const std::string key =
-        keyLen == 0 ? kAccountKey : std::string(reinterpret_cast<const char*>(data + 1), keyLen);
+    const std::string key = keyLen == 0 ? kAccountKey : std::string(reinterpret_cast<const char*>(data + 1), keyLen);
     const std::string text(reinterpret_cast<const char*>(data + 1 + keyLen), size - 1 - keyLen);
 
     MemoryStream stream;

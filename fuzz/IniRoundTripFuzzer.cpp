@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = SetValue(file, section, key, value);
     // Read back as a reader reads the same line in a file of its own (blanks and quotes around
     // a value are the format's, not the value's).
-    const std::string alone = "[" + std::string(section) + "]\r\n" + std::string(key) + "=" + std::string(value) + "\r\n";
+    const std::string alone =
+        "[" + std::string(section) + "]\r\n" + std::string(key) + "=" + std::string(value) + "\r\n";
     const std::optional<std::string> expected = FindValue(alone, section, key);
     FUZZ_CHECK(expected.has_value());
     FUZZ_CHECK(FindValue(written, section, key) == expected);

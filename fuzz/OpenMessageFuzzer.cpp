@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(message.refusal.empty() && message.paths.size() <= kMaxOpenPaths);
     for (const std::string& path : message.paths)
-        FUZZ_CHECK(!path.empty() && path.front() == '/' && path.size() <= kMaxOpenPathBytes
-                   && path.find('\0') == std::string::npos);
+        FUZZ_CHECK(!path.empty() && path.front() == '/' && path.size() <= kMaxOpenPathBytes &&
+                   path.find('\0') == std::string::npos);
     FUZZ_CHECK(EncodeOpenMessage(message.paths) == bytes);
     return 0;
 }

@@ -92,10 +92,7 @@ bool IsNameMismatch(long error)
            error == X509_V_ERR_EMAIL_MISMATCH;
 }
 
-bool IsDateError(long error)
-{
-    return error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID;
-}
+bool IsDateError(long error) { return error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID; }
 
 // The chain and dates alone, as the handshake checked them but without any name: tells a
 // certificate for another name apart from one that would fail anyway.

@@ -13,9 +13,9 @@ struct CertificateFacts {
     std::string subject;            // "CN=sv1234.hosting.example, O=..."
     std::vector<std::string> names; // subject alternative names: DNS names first, then addresses
     std::string issuer;
-    std::string notBefore;          // "2026-12-15 11:33:14 UTC"
+    std::string notBefore; // "2026-12-15 11:33:14 UTC"
     std::string notAfter;
-    std::string sha256;             // of the DER, "AB:CD:..." (32 uppercase pairs)
+    std::string sha256; // of the DER, "AB:CD:..." (32 uppercase pairs)
 };
 
 // Why a certificate was refused, in the terms of the decision the user can take.
@@ -33,8 +33,8 @@ std::string ProblemText(CertificateProblem problem);
 // line need to offer the narrow decision that would accept it.
 class CertificateError : public Error {
 public:
-    CertificateError(const std::string& message, CertificateProblem problem, CertificateFacts facts,
-                     std::string host, std::string pinned)
+    CertificateError(const std::string& message, CertificateProblem problem, CertificateFacts facts, std::string host,
+                     std::string pinned)
         : Error(message), m_problem(problem), m_facts(std::move(facts)), m_host(std::move(host)),
           m_pinned(std::move(pinned))
     {

@@ -1,7 +1,7 @@
 #include "net/ControlChannel.h"
 
-#include "platform/Wipe.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <sys/socket.h>
 

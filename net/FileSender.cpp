@@ -24,7 +24,7 @@ LocalFile::LocalFile(const std::string& path)
 {
     if (!m_fd.Valid())
         throw Error(path + " を開けません: " + std::strerror(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(m_fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error(path + " は通常のファイルではありません");
     m_size = static_cast<std::uint64_t>(st.st_size);
@@ -32,7 +32,7 @@ LocalFile::LocalFile(const std::string& path)
 
 bool LocalFile::ShorterThan(std::uint64_t bytes) const
 {
-    struct stat st{};
+    struct stat st {};
     return ::fstat(m_fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) < bytes;
 }
 

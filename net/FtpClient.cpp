@@ -54,8 +54,7 @@ bool ListsUtf8(const FtpReply& feat)
 
 // One open control connection and what was learnt on it.
 struct FtpClient::Session {
-    Session(Fd fd, const Waker& waker, const std::string& name, std::chrono::milliseconds idle,
-            const Trace& trace)
+    Session(Fd fd, const Waker& waker, const std::string& name, std::chrono::milliseconds idle, const Trace& trace)
         : stream(std::move(fd), waker, name), control(stream, idle, trace)
     {
     }
@@ -325,9 +324,8 @@ void FtpClient::OfferActive(DataChannel& channel)
     const SockAddr bound = LocalAddress(channel.listener.Get());
     const auto port = static_cast<std::uint16_t>(bound.Port());
     const bool v6 = local.Family() == AF_INET6;
-    const FtpReply reply =
-        v6 ? m_session->control.Command("EPRT " + FormatEprtArgument(bound.Address(), true, port))
-           : m_session->control.Command("PORT " + FormatPortArgument(bound.Address(), port));
+    const FtpReply reply = v6 ? m_session->control.Command("EPRT " + FormatEprtArgument(bound.Address(), true, port))
+                              : m_session->control.Command("PORT " + FormatPortArgument(bound.Address(), port));
     if (!Positive(reply))
         Refuse(v6 ? "EPRT" : "PORT", reply);
 }

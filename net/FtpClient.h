@@ -63,8 +63,7 @@ public:
     void ChangeDir(const std::string& dir) override;
     // Stores the local file under `remoteName` (its own name when empty) in the current
     // directory, replacing a file of that name.
-    void Put(const std::string& localPath, const std::string& remoteName = {},
-             const Progress& progress = {}) override;
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
     // Sends "QUIT" without waiting and closes; nothing when not connected. From another thread
     // it first ends the running operation at once (which then fails). From inside an operation
     // (a progress callback) it only ends that operation, which then closes the connection.

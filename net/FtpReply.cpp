@@ -13,15 +13,9 @@ bool HasCode(std::string_view line)
 }
 
 // The line that ends a reply: "ddd " or "ddd" with nothing after it.
-bool IsLastLine(std::string_view line)
-{
-    return HasCode(line) && (line.size() == 3 || line[3] == ' ');
-}
+bool IsLastLine(std::string_view line) { return HasCode(line) && (line.size() == 3 || line[3] == ' '); }
 
-int CodeOf(std::string_view line)
-{
-    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-}
+int CodeOf(std::string_view line) { return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'); }
 
 std::string Printable(std::string_view line)
 {
@@ -43,9 +37,9 @@ ReplyParse ParseReply(std::string_view buffer, const ReplyLimits& limits)
         if (end == std::string_view::npos) {
             if (buffer.size() - pos > limits.maxLine)
                 result.status = ReplyStatus::TooLong;
-            else if (first && buffer.size() - pos >= 4 && !(HasCode(buffer.substr(pos)) &&
-                                                            (buffer[pos + 3] == ' ' || buffer[pos + 3] == '-' ||
-                                                             buffer[pos + 3] == '\r'))) {
+            else if (first && buffer.size() - pos >= 4 &&
+                     !(HasCode(buffer.substr(pos)) &&
+                       (buffer[pos + 3] == ' ' || buffer[pos + 3] == '-' || buffer[pos + 3] == '\r'))) {
                 // Known to be garbage before its end arrives: no need to wait for it.
                 result.status = ReplyStatus::Malformed;
                 result.badLine = Printable(buffer.substr(pos));

@@ -24,10 +24,7 @@ std::uint32_t BigEndian32(const char* p)
 
 SftpChannel::SftpChannel(SshSession& session, ssh_channel_struct* channel) : m_session(session), m_channel(channel) {}
 
-SftpChannel::~SftpChannel()
-{
-    ssh_channel_free(m_channel);
-}
+SftpChannel::~SftpChannel() { ssh_channel_free(m_channel); }
 
 void SftpChannel::Broken(const std::string& why)
 {

@@ -1,6 +1,5 @@
 #include "net/SftpClient.h"
 
-#include "platform/Wipe.h"
 #include "net/HostPort.h"
 #include "net/SftpChannel.h"
 #include "net/SftpUpload.h"
@@ -11,6 +10,7 @@
 #include "net/SshSession.h"
 #include "net/TcpConnect.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <cerrno>
 #include <cstring>
@@ -202,8 +202,8 @@ void SftpClient::ChangeDir(const std::string& dir)
         if (reply.type == sftp::Status) {
             if (reply.status == sftp::NoSuchFile)
                 throw SftpRefusal("フォルダー \"" + shown + "\" がサーバーにありません");
-            throw SftpRefusal("サーバーが フォルダー \"" + shown + "\" への移動を受け付けませんでした: " +
-                              sftp::StatusText(reply.status) +
+            throw SftpRefusal("サーバーが フォルダー \"" + shown +
+                              "\" への移動を受け付けませんでした: " + sftp::StatusText(reply.status) +
                               (reply.message.empty() ? "" : " (" + ServerWords(reply.message) + ")"));
         }
         if (reply.type != sftp::Attrs)
@@ -227,7 +227,7 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
     Fd file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid())
         throw Error(localPath + " を開けません: " + std::strerror(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error(localPath + " は通常のファイルではありません");
     const std::string name = remoteName.empty() ? OwnNameOf(localPath) : remoteName;

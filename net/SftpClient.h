@@ -47,8 +47,7 @@ public:
     // Checks that `dir` (relative to the login folder unless it starts with "/"; empty for the
     // login folder itself) is a folder on the server; Put stores there.
     void ChangeDir(const std::string& dir) override;
-    void Put(const std::string& localPath, const std::string& remoteName = {},
-             const Progress& progress = {}) override;
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
     void Disconnect() override;
     bool Connected() const override { return m_connected.load(); }
 

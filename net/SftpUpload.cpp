@@ -71,7 +71,7 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
     std::uint64_t offset = 0;
     std::uint64_t confirmed = 0;
     bool endOfFile = false;
-    std::string failure;  // the server's first refusal of a block
+    std::string failure; // the server's first refusal of a block
     std::string readError;
 
     const auto take = [&](const sftp::Reply& reply) {
@@ -116,7 +116,8 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
     }
 
     const std::uint32_t closeId = channel.NextId();
-    const sftp::Reply closed = channel.Call(sftp::Builder(sftp::Close).U32(closeId).Str(handle).Finish(), closeId, deadline);
+    const sftp::Reply closed =
+        channel.Call(sftp::Builder(sftp::Close).U32(closeId).Str(handle).Finish(), closeId, deadline);
     if (!readError.empty())
         throw Error(localPath + " を読めません: " + readError);
     if (!failure.empty())

@@ -75,9 +75,9 @@ private:
 struct Reply {
     std::uint8_t type = 0;
     std::uint32_t id = 0;
-    std::uint32_t status = 0;  // Status
-    std::string message;       // Status: the server's words (may be empty)
-    std::string handle;        // Handle
+    std::uint32_t status = 0; // Status
+    std::string message;      // Status: the server's words (may be empty)
+    std::string handle;       // Handle
     std::uint32_t attrFlags = 0;
     std::uint32_t permissions = 0; // Attrs, when AttrPermissions is in attrFlags
 };

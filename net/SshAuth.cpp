@@ -124,7 +124,8 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         ssh_key key = nullptr;
         if (!Readable(credentials.keyFile, why)) {
             attempt.Note("鍵ファイル \"" + credentials.keyFile + "\" を開けません: " + why);
-        } else if (ssh_pki_import_privkey_file(credentials.keyFile.c_str(), nullptr, NoPrompt, nullptr, &key) != SSH_OK) {
+        } else if (ssh_pki_import_privkey_file(credentials.keyFile.c_str(), nullptr, NoPrompt, nullptr, &key) !=
+                   SSH_OK) {
             key = nullptr;
             if (!credentials.password.empty() &&
                 ssh_pki_import_privkey_file(credentials.keyFile.c_str(), credentials.password.c_str(), NoPrompt,

@@ -15,7 +15,8 @@ std::string Message(HostKeyError::Kind kind, const std::string& where, const Hos
                presented.fingerprint;
     return "サーバー " + where +
            " のホスト鍵が変わっています。誰かが通信の間に入っているおそれがあるため接続しません。"
-           "信頼している鍵: " + stored + "、提示された鍵: " + presented.type + " " + presented.fingerprint;
+           "信頼している鍵: " +
+           stored + "、提示された鍵: " + presented.type + " " + presented.fingerprint;
 }
 
 std::string Trimmed(const std::string& s)

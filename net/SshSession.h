@@ -51,7 +51,7 @@ public:
 
 private:
     int m_fd = -1;
-    int m_libsshFd = -1;      // the duplicate libssh works on
+    int m_libsshFd = -1;       // the duplicate libssh works on
     bool m_handedOver = false; // whether libssh has taken m_libsshFd (at connect)
     ssh_session_struct* m_session = nullptr;
     std::string m_where;

@@ -136,8 +136,8 @@ void Stream::WriteNoWait(const std::string& data)
     [[maybe_unused]] const auto n = ::send(Handle(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
-void Stream::StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust,
-                      SSL_SESSION* session, Deadline& deadline)
+void Stream::StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust, SSL_SESSION* session,
+                      Deadline& deadline)
 {
     m_ssl = SSL_new(context.Get());
     if (!m_ssl)
@@ -154,10 +154,11 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, const 
             return;
         const int error = SSL_get_error(m_ssl, ret);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-            const bool ready = WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write,
-                                         deadline, m_waker);
+            const bool ready =
+                WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write, deadline, m_waker);
             if (!ready)
-                throw Error(m_name + ": TLS の開始が " + LimitText(deadline.Limit()) + "で終わりませんでした (時間切れ)");
+                throw Error(m_name + ": TLS の開始が " + LimitText(deadline.Limit()) +
+                            "で終わりませんでした (時間切れ)");
             continue;
         }
         if (std::optional<CertificateError> refused = CertificateFailure(m_ssl, m_name, host, trust)) {

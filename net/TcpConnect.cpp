@@ -38,8 +38,7 @@ std::vector<SockAddr> ToList(addrinfo* list)
     return out;
 }
 
-std::vector<SockAddr> Resolve(const std::string& host, std::uint16_t port, const Deadline& deadline,
-                              const Waker& waker)
+std::vector<SockAddr> Resolve(const std::string& host, std::uint16_t port, const Deadline& deadline, const Waker& waker)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

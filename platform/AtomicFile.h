@@ -12,8 +12,7 @@ namespace velmora {
 // keeps its permissions; a new one is readable by its owner alone when ownerOnly is set, else by
 // what the umask allows. A symbolic link keeps pointing to the file it names. Returns false with
 // ec set (and the old file untouched) on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec,
-                         bool ownerOnly = false);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec, bool ownerOnly = false);
 
 // The whole content of a file. A missing file gives an empty text and ec "no such file".
 std::string ReadWholeFile(const std::string& path, std::error_code& ec);

@@ -35,8 +35,8 @@ std::string HomeFromPasswordDatabase()
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
-        || found->pw_dir == nullptr)
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr)
         return "";
     return found->pw_dir;
 }
@@ -119,9 +119,12 @@ std::string DescribeConfigDir()
 {
     const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
     switch (choice.kind) {
-    case ConfigDirKind::VelmoraHome: return choice.path + " ($VELMORA_HOME による)";
-    case ConfigDirKind::Portable: return choice.path + " (プログラムと同じフォルダー: ポータブル版)";
-    case ConfigDirKind::UserConfig: break;
+    case ConfigDirKind::VelmoraHome:
+        return choice.path + " ($VELMORA_HOME による)";
+    case ConfigDirKind::Portable:
+        return choice.path + " (プログラムと同じフォルダー: ポータブル版)";
+    case ConfigDirKind::UserConfig:
+        break;
     }
     return choice.path;
 }

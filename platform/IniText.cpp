@@ -41,7 +41,10 @@ struct Line {
     std::string_view value; // key value, trimmed and unquoted
 };
 
-bool EndsInLineFeed(std::string_view file, const Line& line) { return line.next > line.begin && file[line.next - 1] == '\n'; }
+bool EndsInLineFeed(std::string_view file, const Line& line)
+{
+    return line.next > line.begin && file[line.next - 1] == '\n';
+}
 
 Line ParseLine(std::string_view file, std::size_t begin)
 {
@@ -154,8 +157,7 @@ std::string_view CutValue(std::string_view value, std::size_t maxBytes)
     return value.substr(0, i);
 }
 
-std::string SetValue(std::string_view file, std::string_view section, std::string_view key,
-                     std::string_view value)
+std::string SetValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value)
 {
     const SectionSpan span = Locate(file, section, key);
     std::string out;

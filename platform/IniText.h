@@ -28,8 +28,7 @@ std::string_view CutValue(std::string_view value, std::size_t maxBytes = kMaxVal
 // key goes after the last key of its section, a missing section goes to the end. Every other
 // line stays byte for byte; written lines end in CR LF. The caller has checked the names and
 // the value (see IsValidName, IsValidValue).
-std::string SetValue(std::string_view file, std::string_view section, std::string_view key,
-                     std::string_view value);
+std::string SetValue(std::string_view file, std::string_view section, std::string_view key, std::string_view value);
 
 // A section or key name that a file line can hold and a read can find again.
 bool IsValidName(std::string_view name);

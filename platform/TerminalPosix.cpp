@@ -11,7 +11,7 @@ bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 HiddenInput::HiddenInput()
 {
-    termios mode {};
+    termios mode{};
     if (::tcgetattr(STDIN_FILENO, &mode) != 0)
         return;
     m_oldFlags = mode.c_lflag;
@@ -21,7 +21,7 @@ HiddenInput::HiddenInput()
 
 HiddenInput::~HiddenInput()
 {
-    termios mode {};
+    termios mode{};
     if (!m_changed || ::tcgetattr(STDIN_FILENO, &mode) != 0)
         return;
     mode.c_lflag = static_cast<tcflag_t>(m_oldFlags);

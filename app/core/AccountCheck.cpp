@@ -3,9 +3,9 @@
 #include "accounts/AccountStore.h"
 #include "app/core/CertificateAdvice.h"
 #include "app/core/LoginCheck.h"
+#include "app/core/Options.h"
 #include "net/FtpClient.h"
 #include "net/LoginRefused.h"
-#include "app/core/Options.h"
 #include "platform/Error.h"
 
 #include <ostream>

@@ -68,8 +68,10 @@ void ParseTrustChange(const std::string& option, const std::string& value, Chang
     }
     const std::optional<std::string> pin = NormalizePin(value);
     if (!pin)
-        throw UsageError("--tls-pin には証明書の SHA-256 フィンガープリント (AB:CD:... の 32 組、または 16 進数 64 桁) を"
-                         "指定してください: " + value);
+        throw UsageError(
+            "--tls-pin には証明書の SHA-256 フィンガープリント (AB:CD:... の 32 組、または 16 進数 64 桁) を"
+            "指定してください: " +
+            value);
     changes.tlsPin = *pin;
 }
 
@@ -98,10 +100,10 @@ Changes ParseChanges(const ParsedOptions& parsed)
         else if (option == "host-key") {
             if (!value.empty() && !IsHostKeyFingerprint(value))
                 throw UsageError("ホスト鍵は ssh-keygen -l が表示する形 (SHA256: と Base64 の 43 文字) で"
-                                 "指定してください: " + value);
+                                 "指定してください: " +
+                                 value);
             changes.hostKey = value;
-        }
-        else if (option == "password-stdin")
+        } else if (option == "password-stdin")
             changes.passwordFromStdin = true;
         else if (option == "tls-name" || option == "tls-pin")
             ParseTrustChange(option, value, changes);
@@ -269,10 +271,20 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
         if (sub == "show")
             specs.push_back({"show-password"});
         else if (sub == "set")
-            specs.insert(specs.end(), {{"host", true}, {"user", true}, {"dir", true}, {"url", true},
-                                       {"passive"}, {"no-passive"}, {"secure"}, {"no-secure"},
-                                       {"password-stdin"}, {"tls-name", true}, {"tls-pin", true}, {"sftp"},
-                                       {"key-file", true}, {"host-key", true}});
+            specs.insert(specs.end(), {{"host", true},
+                                       {"user", true},
+                                       {"dir", true},
+                                       {"url", true},
+                                       {"passive"},
+                                       {"no-passive"},
+                                       {"secure"},
+                                       {"no-secure"},
+                                       {"password-stdin"},
+                                       {"tls-name", true},
+                                       {"tls-pin", true},
+                                       {"sftp"},
+                                       {"key-file", true},
+                                       {"host-key", true}});
         else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {

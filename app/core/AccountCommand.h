@@ -9,9 +9,9 @@ namespace velmora {
 // `velmora account list|show|set|remove ...`: the account store without the GUI, for setting up a
 // machine and for scripts.
 struct AccountCommandIo {
-    std::istream& in;  // the password of --password-stdin
-    std::ostream& out; // results
-    std::ostream& err; // errors and the prompt
+    std::istream& in;          // the password of --password-stdin
+    std::ostream& out;         // results
+    std::ostream& err;         // errors and the prompt
     bool inIsTerminal = false; // prompt for the password and hide what is typed
 };
 

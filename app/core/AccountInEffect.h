@@ -32,7 +32,7 @@ struct ActiveAccount {
     bool secure = false;
     std::string dir;
     std::string url;
-    TlsTrust trust; // the account's own certificate decisions ("TLSName", "TLSPin")
+    TlsTrust trust;      // the account's own certificate decisions ("TLSName", "TLSPin")
     bool ssh = false;    // SFTP over SSH (wins over secure)
     std::string keyFile; // SFTP's private key file
     std::string hostKey; // SFTP's trusted host key

@@ -43,8 +43,9 @@ std::string CertificateAdvice(const std::string& accountName, const CertificateE
     if (error.problem() == CertificateProblem::PinChanged) {
         text += std::string(kMessagePrefix) + "信頼した証明書 SHA-256: " + error.pinned() + "\n";
         text += std::string(kMessagePrefix) + "今回の証明書 SHA-256:   " + facts.sha256 + "\n";
-        text += std::string(kMessagePrefix) +
-                "だれかがサーバーとの間に入っているおそれがあります。サーバーの管理者に証明書を替えたか確かめてください\n";
+        text +=
+            std::string(kMessagePrefix) +
+            "だれかがサーバーとの間に入っているおそれがあります。サーバーの管理者に証明書を替えたか確かめてください\n";
     } else {
         text += std::string(kMessagePrefix) + "証明書 SHA-256: " + facts.sha256 + "\n";
         if (!facts.names.empty())

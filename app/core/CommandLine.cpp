@@ -67,7 +67,9 @@ std::string HelpText()
            "値を取るオプションは --opt VALUE とも --opt=VALUE とも書けます。-- の後はオプションとして\n"
            "扱いません。\n"
            "\n"
-           "アカウント (Server/) と settings.ini の場所: " + DescribeConfigDir() + "\n"
+           "アカウント (Server/) と settings.ini の場所: " +
+           DescribeConfigDir() +
+           "\n"
            "\n"
            "終了コード: 0 成功、1 失敗、2 使い方の誤り\n";
 }

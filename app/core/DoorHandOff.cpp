@@ -181,8 +181,8 @@ HandOffResult SendToDoor(const std::string& socketPath, const std::vector<std::s
     }
     const int fd = connection.fd.Get();
     std::string answer;
-    if (!SendAll(fd, message, kAnswerTimeoutMs) || ::shutdown(fd, SHUT_WR) != 0
-        || !ReceiveAll(fd, answer, 64, kAnswerTimeoutMs)) {
+    if (!SendAll(fd, message, kAnswerTimeoutMs) || ::shutdown(fd, SHUT_WR) != 0 ||
+        !ReceiveAll(fd, answer, 64, kAnswerTimeoutMs)) {
         result.errorText = "起動中のドアがファイルを受け取りませんでした (" + socketPath + ")";
         return result;
     }

@@ -5,10 +5,7 @@
 
 namespace velmora {
 
-std::string HostKeyDecision::caption() const
-{
-    return changed() ? "ホスト鍵が変わっています" : "ホスト鍵の確認";
-}
+std::string HostKeyDecision::caption() const { return changed() ? "ホスト鍵が変わっています" : "ホスト鍵の確認"; }
 
 std::string HostKeyDecision::facts() const
 {

@@ -7,7 +7,7 @@ namespace velmora {
 std::string ShellQuoted(const std::string& text)
 {
     const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                                "0123456789_-.,:/@%+=") == std::string::npos;
+                                                               "0123456789_-.,:/@%+=") == std::string::npos;
     if (plain)
         return text;
     std::string quoted = "'";

@@ -14,9 +14,9 @@ namespace velmora {
 // and operands may come in any order, and "--" ends the options (what follows is operands, also
 // when it begins with "-"). A lone "-" is an operand.
 struct OptionSpec {
-    std::string name;      // without the leading "--"
+    std::string name; // without the leading "--"
     bool takesValue = false;
-    char shortName = 0;    // 0: no short form
+    char shortName = 0; // 0: no short form
 };
 
 struct ParsedOptions {

@@ -42,10 +42,11 @@ void WriteSettings(const Settings& settings)
     const std::string left = std::to_string(settings.windowLeft);
     const std::string top = std::to_string(settings.windowTop);
     // One replacement of the file, in the order the keys have always been written.
-    ini.WriteStrings(kSection, {{"WindowLeft", left},
-                                {"WindowTop", top},
-                                {"CopyURLAfterUpload", settings.copyUrlAfterUpload ? "1" : "0"},
-                                {"CurrentServer", nameFits ? std::string_view(settings.currentServer) : std::string_view()}});
+    ini.WriteStrings(kSection,
+                     {{"WindowLeft", left},
+                      {"WindowTop", top},
+                      {"CopyURLAfterUpload", settings.copyUrlAfterUpload ? "1" : "0"},
+                      {"CurrentServer", nameFits ? std::string_view(settings.currentServer) : std::string_view()}});
 }
 
 } // namespace velmora

@@ -26,7 +26,8 @@ int CheckSftpAccount(const std::string& name, std::ostream& out, std::ostream& e
             client.Connect();
         } catch (const HostKeyError& e) {
             out << "host key: " << e.presented().type << " " << e.presented().fingerprint << "\n"
-                << "verify: " << e.what() << "\n" << std::flush;
+                << "verify: " << e.what() << "\n"
+                << std::flush;
             err << HostKeyHint({e.kind(), name, account.connection.host, e.presented(), e.stored()});
             clients.Disconnect();
             return 1;
@@ -47,7 +48,8 @@ int CheckSftpAccount(const std::string& name, std::ostream& out, std::ostream& e
         if (presented)
             out << "host key: " << presented->type << " " << presented->fingerprint << "\n";
         out << "verify: ok\n"
-            << "login: ok\n" << std::flush;
+            << "login: ok\n"
+            << std::flush;
         try {
             client.ChangeDir(account.active.dir);
             out << "dir: ok\n";

@@ -1,14 +1,14 @@
 #include "app/core/UploadCommand.h"
 
 #include "accounts/AccountStore.h"
+#include "app/core/AccountInEffect.h"
 #include "app/core/Activation.h"
 #include "app/core/CertificateAdvice.h"
+#include "app/core/HostKeyHint.h"
 #include "app/core/Options.h"
 #include "app/core/Settings.h"
-#include "app/core/UploadJob.h"
-#include "app/core/AccountInEffect.h"
-#include "app/core/HostKeyHint.h"
 #include "app/core/Transports.h"
+#include "app/core/UploadJob.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 

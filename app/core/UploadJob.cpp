@@ -48,8 +48,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
         try {
             client.Connect();
         } catch (const HostKeyError& e) {
-            result.hostKey = HostKeyQuestion{e.kind(), account.active.name, account.connection.host,
-                                             e.presented(), e.stored(), paths};
+            result.hostKey = HostKeyQuestion{e.kind(),      account.active.name, account.connection.host,
+                                             e.presented(), e.stored(),          paths};
             throw;
         }
         if (connectedChanged)

@@ -17,22 +17,22 @@ class AccountInEffect;
 // An SFTP server's host key that the account does not trust (yet): what a person needs to decide.
 struct HostKeyQuestion {
     HostKeyError::Kind kind = HostKeyError::Kind::Unknown;
-    std::string account;   // the account the drop ran with
-    std::string host;      // as the account stores it
+    std::string account; // the account the drop ran with
+    std::string host;    // as the account stores it
     HostKeyFacts presented;
-    std::string stored;    // the account's "HostKey" (empty when Unknown)
+    std::string stored;             // the account's "HostKey" (empty when Unknown)
     std::vector<std::string> paths; // the drop, to send again once the key is trusted
 };
 
 struct UploadResult {
     bool ok = false;
-    std::string message;                  // what failed (empty on success)
-    std::string addressText;              // prefix + own name + CR LF per stored file (copy option on)
-    std::vector<std::string> storedFiles; // local paths stored, in order
+    std::string message;                         // what failed (empty on success)
+    std::string addressText;                     // prefix + own name + CR LF per stored file (copy option on)
+    std::vector<std::string> storedFiles;        // local paths stored, in order
     std::optional<CertificateError> certificate; // when the server's certificate was refused
     std::string account;                         // the account the drop went to
     std::vector<std::string> dropped;            // the drop, to send again after a decision
-    std::optional<HostKeyQuestion> hostKey; // the connection was refused for this host key
+    std::optional<HostKeyQuestion> hostKey;      // the connection was refused for this host key
 };
 
 // One drop, without any window: with one snapshot of the account in effect, connect over the

@@ -19,9 +19,9 @@ namespace velmora {
 // Every event is called on the worker thread; a window posts them to its own thread.
 class UploadQueue {
 public:
-    using Runner = std::function<UploadResult(const std::vector<std::string>& paths,
-                                              const UploadJob::Progress& progress,
-                                              const UploadJob::ConnectedChanged& connectedChanged)>;
+    using Runner =
+        std::function<UploadResult(const std::vector<std::string>& paths, const UploadJob::Progress& progress,
+                                   const UploadJob::ConnectedChanged& connectedChanged)>;
     // Ends a running upload from another thread (closes its connection); harmless when idle.
     using Abort = std::function<void()>;
 
@@ -57,7 +57,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::vector<std::string>> m_waiting;
-    bool m_running = false;  // a drop is in the runner
+    bool m_running = false; // a drop is in the runner
     bool m_stopping = false;
     std::thread m_worker;
 };

@@ -1,8 +1,8 @@
 #include "app/core/UploadService.h"
 
-#include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
 #include "app/core/Transports.h"
+#include "app/core/UploadJob.h"
 
 namespace velmora {
 

@@ -1,13 +1,12 @@
 #include "gui/accounts/FirstAccountFlow.h"
 
 #include "accounts/AccountStore.h"
+#include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/widgets/DialogFrame.h"
 #include "gui/widgets/Guarded.h"
-#include "gui/accounts/TfrmAccountEdit.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-
 
 namespace velmora {
 

@@ -13,15 +13,9 @@ namespace velmora {
 
 namespace {
 
-std::string Utf8(const QString& text)
-{
-    return text.toStdString();
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
@@ -34,9 +28,8 @@ TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
     // The form keeps its designed place; the client size is the outside size less the frame.
     move(265, 351);
     // Passive mode is a matter of FTP's data connections; SFTP has none.
-    connect(m_ui->cmbProtocol, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_ui->chkPASV->setEnabled(index != static_cast<int>(Protocol::Sftp));
-    });
+    connect(m_ui->cmbProtocol, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_ui->chkPASV->setEnabled(index != static_cast<int>(Protocol::Sftp)); });
 }
 
 TfrmAccountEdit::~TfrmAccountEdit() = default;
@@ -93,15 +86,9 @@ void TfrmAccountEdit::SaveAccount()
     WriteAccount(account);
 }
 
-void TfrmAccountEdit::setOkCaption(const QString& caption)
-{
-    m_ui->btnOK->setText(caption);
-}
+void TfrmAccountEdit::setOkCaption(const QString& caption) { m_ui->btnOK->setText(caption); }
 
-QString TfrmAccountEdit::okCaption() const
-{
-    return m_ui->btnOK->text();
-}
+QString TfrmAccountEdit::okCaption() const { return m_ui->btnOK->text(); }
 
 std::string TfrmAccountEdit::accountName() const
 {

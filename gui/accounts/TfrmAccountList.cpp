@@ -1,13 +1,13 @@
 #include "gui/accounts/TfrmAccountList.h"
 
-#include "accounts/AccountStore.h"
 #include "accounts/AccountListLogic.h"
+#include "accounts/AccountStore.h"
+#include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/widgets/Anchors.h"
 #include "gui/widgets/ConfirmBox.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogKeys.h"
 #include "gui/widgets/Guarded.h"
-#include "gui/accounts/TfrmAccountEdit.h"
 #include "platform/Error.h"
 #include "ui_TfrmAccountList.h"
 
@@ -38,8 +38,7 @@ TfrmAccountList::TfrmAccountList(TfrmAccountEdit& editor, QWidget* parent)
 
     const Anchors topRight = Anchor::Top | Anchor::Right;
     m_anchored = {
-        {m_ui->lstAcList, m_ui->lstAcList->geometry(),
-         Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom},
+        {m_ui->lstAcList, m_ui->lstAcList->geometry(), Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom},
         {m_ui->btnNew, m_ui->btnNew->geometry(), topRight},
         {m_ui->btnEdit, m_ui->btnEdit->geometry(), topRight},
         {m_ui->btnDelete, m_ui->btnDelete->geometry(), topRight},
@@ -90,10 +89,7 @@ std::string TfrmAccountList::LineName(int row) const
     return m_ui->lstAcList->item(row)->data(Qt::UserRole).toByteArray().toStdString();
 }
 
-QListWidget* TfrmAccountList::lstAcList() const
-{
-    return m_ui->lstAcList;
-}
+QListWidget* TfrmAccountList::lstAcList() const { return m_ui->lstAcList; }
 
 void TfrmAccountList::SelectLine(int index)
 {
@@ -170,8 +166,7 @@ void TfrmAccountList::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     for (const AnchoredControl& control : m_anchored)
-        control.widget->setGeometry(
-            AnchoredRect(control.design, kDesignClient, size(), control.anchors));
+        control.widget->setGeometry(AnchoredRect(control.design, kDesignClient, size(), control.anchors));
 }
 
 void TfrmAccountList::keyPressEvent(QKeyEvent* event)

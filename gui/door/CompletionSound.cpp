@@ -38,8 +38,7 @@ QString CompletionSound::FindDing(const QString& accountDir)
 QUrl CompletionSound::Play(const QString& accountDir)
 {
     const QString ding = FindDing(accountDir);
-    const QUrl requested = ding.isEmpty() ? QUrl(QStringLiteral("qrc:/velmora/chime.wav"))
-                                          : QUrl::fromLocalFile(ding);
+    const QUrl requested = ding.isEmpty() ? QUrl(QStringLiteral("qrc:/velmora/chime.wav")) : QUrl::fromLocalFile(ding);
     const QUrl source = ding.isEmpty() ? requested : Playable(ding);
     // Loaded on first use: the audio libraries and device are looked for only when there is
     // something to play, never while the door starts.
@@ -52,8 +51,7 @@ QUrl CompletionSound::Play(const QString& accountDir)
 QUrl CompletionSound::Playable(const QString& ding)
 {
     const QFileInfo info(ding);
-    if (m_padded && m_paddedFrom == ding && m_paddedStamp == info.lastModified() &&
-        m_paddedSize == info.size())
+    if (m_padded && m_paddedFrom == ding && m_paddedStamp == info.lastModified() && m_paddedSize == info.size())
         return QUrl::fromLocalFile(m_padded->fileName());
     QFile file(ding);
     if (info.size() > kLargestDing || !file.open(QIODevice::ReadOnly))

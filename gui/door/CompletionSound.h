@@ -1,14 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QDateTime>
 #include <QUrl>
 
 #include <memory>
 
 class QTemporaryFile;
-
 
 namespace velmora {
 

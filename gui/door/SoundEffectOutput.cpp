@@ -27,7 +27,4 @@ private:
 
 } // namespace velmora
 
-extern "C" Q_DECL_EXPORT velmora::SoundOutput* velmora_make_sound_output()
-{
-    return new velmora::SoundEffectOutput;
-}
+extern "C" Q_DECL_EXPORT velmora::SoundOutput* velmora_make_sound_output() { return new velmora::SoundEffectOutput; }

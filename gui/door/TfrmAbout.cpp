@@ -1,8 +1,8 @@
 #include "gui/door/TfrmAbout.h"
 
+#include "gui/door/DoorPictures.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
-#include "gui/door/DoorPictures.h"
 #include "ui_TfrmAbout.h"
 
 #include <QApplication>
@@ -14,9 +14,7 @@ const char* const kCredit = "© Velmora 開発チーム";
 const char* const kWebAddress = "https://velmora.example/";
 } // namespace
 
-TfrmAbout::TfrmAbout(QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags),
-      ui(std::make_unique<Ui::TfrmAbout>())
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, kFixedDialogFlags), ui(std::make_unique<Ui::TfrmAbout>())
 {
     setObjectName(QStringLiteral("frmAbout"));
     ui->setupUi(this);
@@ -36,9 +34,8 @@ TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {
-    ui->lbl->setText(QApplication::applicationName() + QLatin1Char('\n') +
-                     QString::fromUtf8(kCredit) + QLatin1Char('\n') +
-                     QString::fromUtf8(kWebAddress));
+    ui->lbl->setText(QApplication::applicationName() + QLatin1Char('\n') + QString::fromUtf8(kCredit) +
+                     QLatin1Char('\n') + QString::fromUtf8(kWebAddress));
     ui->lbl->adjustSize();
 }
 

@@ -71,7 +71,8 @@ void TfrmCertificate::setRefusal(const std::string& account, const std::string& 
     m_ui->lblNames->setText(Joined(facts.names));
     m_ui->lblIssuer->setText(Q(facts.issuer));
     m_ui->lblDates->setText(Q(facts.notBefore + " ～ " + facts.notAfter));
-    m_ui->lblFingerprintCaption->setText(changed ? QStringLiteral("今回の証明書の SHA-256:") : QStringLiteral("SHA-256:"));
+    m_ui->lblFingerprintCaption->setText(changed ? QStringLiteral("今回の証明書の SHA-256:")
+                                                 : QStringLiteral("SHA-256:"));
     m_ui->lblFingerprint->setText(FingerprintText(facts.sha256));
     m_ui->lblOldFingerprintCaption->setVisible(changed);
     m_ui->lblOldFingerprint->setVisible(changed);
@@ -87,10 +88,11 @@ void TfrmCertificate::setRefusal(const std::string& account, const std::string& 
 
     QString advice;
     if (byName)
-        advice = QStringLiteral("証明書は信頼できる発行者のものですが、ホスト名「%1」ではなく上の名前で発行されています。"
-                                "レンタルサーバーでは普通のことです。この名前で接続すると、このアカウントだけが"
-                                "その名前の証明書を受け入れます。")
-                     .arg(Q(error.host()));
+        advice =
+            QStringLiteral("証明書は信頼できる発行者のものですが、ホスト名「%1」ではなく上の名前で発行されています。"
+                           "レンタルサーバーでは普通のことです。この名前で接続すると、このアカウントだけが"
+                           "その名前の証明書を受け入れます。")
+                .arg(Q(error.host()));
     else if (changed)
         advice = QStringLiteral("新しい証明書を信頼すると、このアカウントは今後この証明書だけを受け入れます。");
     else

@@ -2,19 +2,19 @@
 
 #include "accounts/AccountStore.h"
 #include "app/core/Activation.h"
+#include "app/core/CertificateDecision.h"
 #include "app/core/HostKeyDecision.h"
 #include "app/core/Settings.h"
 #include "app/core/UploadService.h"
-#include "app/core/CertificateDecision.h"
-#include "gui/door/TfrmCertificate.h"
-#include "gui/door/CompletionSound.h"
-#include "gui/door/DoorPictures.h"
-#include "gui/door/TfrmHostKey.h"
-#include "gui/widgets/Guarded.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/CompletionSound.h"
+#include "gui/door/DoorPictures.h"
 #include "gui/door/ScreenPixels.h"
+#include "gui/door/TfrmCertificate.h"
+#include "gui/door/TfrmHostKey.h"
 #include "gui/door/X11Window.h"
+#include "gui/widgets/Guarded.h"
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "ui_TfrmMain.h"
@@ -107,9 +107,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     // The worker's events arrive on its own thread; each is posted to the door's.
     UploadQueue::Events events;
     events.started = [this] { QMetaObject::invokeMethod(this, [this] { UploadStarted(); }); };
-    events.connectedChanged = [this](bool) {
-        QMetaObject::invokeMethod(this, [this] { update(); });
-    };
+    events.connectedChanged = [this](bool) { QMetaObject::invokeMethod(this, [this] { update(); }); };
     events.progress = [this](std::uint64_t sent, std::uint64_t total) {
         const int pixels = total ? static_cast<int>(sent * kDoorSize / total) : 0;
         if (m_progressPixels.exchange(pixels) != pixels)
@@ -161,8 +159,7 @@ void TfrmMain::LoadPictures()
     // but cannot be read is one, named in the box.
     for (const DoorPicture which : {kDoorClosed, kDoorOpen}) {
         const std::string found = FindDoorPicture(DoorPictureFileName(which).toStdString());
-        if (found.empty()
-            || !Guarded(this, [&] { ilIcon[which] = LoadDoorPicture(QString::fromStdString(found)); }))
+        if (found.empty() || !Guarded(this, [&] { ilIcon[which] = LoadDoorPicture(QString::fromStdString(found)); }))
             ilIcon[which] = BuiltInDoorPicture(which);
     }
 }
@@ -268,8 +265,7 @@ void TfrmMain::paintEvent(QPaintEvent*)
         const int width = static_cast<int>(m_sent * kDoorSize / m_total);
         const QRect track(0, kDoorSize - kProgressHeight, kDoorSize, kProgressHeight);
         painter.fillRect(track, QColor(0, 0, 0, 90));
-        painter.fillRect(QRect(track.topLeft(), QSize(width, kProgressHeight)),
-                         palette().color(QPalette::Highlight));
+        painter.fillRect(QRect(track.topLeft(), QSize(width, kProgressHeight)), palette().color(QPalette::Highlight));
     }
 }
 
@@ -334,8 +330,7 @@ QPoint TfrmMain::DoorPosition() const
         // The window system counts device pixels; the settings keep what move() takes.
         if (const std::optional<QPoint> position = WindowSystemPosition(*this)) {
             const QScreen* where = screen();
-            return LogicalFromDevice(*position, devicePixelRatio(),
-                                     where ? where->geometry().topLeft() : QPoint());
+            return LogicalFromDevice(*position, devicePixelRatio(), where ? where->geometry().topLeft() : QPoint());
         }
     }
     return pos();
@@ -426,15 +421,14 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         if (result.certificate)
             AskAboutCertificate(result);
         if (result.hostKey) // asked once this handler is done
-            QMetaObject::invokeMethod(this, [this, q = *result.hostKey] { AskHostKey(q); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, q = *result.hostKey] { AskHostKey(q); }, Qt::QueuedConnection);
         return;
     }
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
     if (ui->mnuUp->isChecked())
         QGuiApplication::clipboard()->setText(ClipboardText(result.addressText));
-    setToolTip(QStringLiteral("%1 ファイルをアップロードしました（%2）")
-                   .arg(result.storedFiles.size())
-                   .arg(Now()));
+    setToolTip(QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now()));
     emit uploadFinished(true, {});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/UploadJob.h"
 #include "app/core/AccountInEffect.h"
+#include "app/core/UploadJob.h"
 
 #include <QPixmap>
 #include <QPoint>

@@ -20,8 +20,7 @@ void Place(int& start, int& length, int delta, bool nearEdge, bool farEdge)
 QRect AnchoredRect(const QRect& design, const QSize& designClient, const QSize& client, Anchors anchors)
 {
     int x = design.x(), w = design.width(), y = design.y(), h = design.height();
-    Place(x, w, client.width() - designClient.width(), anchors.testFlag(Anchor::Left),
-          anchors.testFlag(Anchor::Right));
+    Place(x, w, client.width() - designClient.width(), anchors.testFlag(Anchor::Left), anchors.testFlag(Anchor::Right));
     Place(y, h, client.height() - designClient.height(), anchors.testFlag(Anchor::Top),
           anchors.testFlag(Anchor::Bottom));
     return QRect(x, y, qMax(0, w), qMax(0, h));

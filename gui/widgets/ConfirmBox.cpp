@@ -11,8 +11,8 @@ namespace velmora {
 
 bool AskConfirmation(QWidget* parent, const QString& question)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("確認"), question, QMessageBox::NoButton,
-                    parent, kFixedDialogFlags);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("確認"), question, QMessageBox::NoButton, parent,
+                    kFixedDialogFlags);
     box.setObjectName(QStringLiteral("velmoraConfirmBox"));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);

@@ -9,8 +9,8 @@ namespace velmora {
 
 void ShowErrorBox(QWidget* parent, const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), message, QMessageBox::NoButton,
-                    parent, kFixedDialogFlags);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), message, QMessageBox::NoButton, parent,
+                    kFixedDialogFlags);
     box.setObjectName(QStringLiteral("velmoraErrorBox"));
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);

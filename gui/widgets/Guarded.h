@@ -12,8 +12,7 @@ namespace velmora {
 
 // Runs one event handler (or one step of it); an error it throws goes to the error box, over
 // owner while owner is shown, and the program goes on. True when the handler ran to its end.
-template <typename Handler>
-bool Guarded(QWidget* owner, Handler&& handler)
+template <typename Handler> bool Guarded(QWidget* owner, Handler&& handler)
 {
     try {
         std::forward<Handler>(handler)();

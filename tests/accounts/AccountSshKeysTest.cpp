@@ -45,11 +45,9 @@ TEST_F(AccountSshKeys, ReadingTheTwoFlags)
         Protocol protocol;
     };
     const Case cases[] = {
-        {"SFTP=0\r\n", Protocol::Ftp},
-        {"SFTP=1\r\n", Protocol::Ftps},
+        {"SFTP=0\r\n", Protocol::Ftp},           {"SFTP=1\r\n", Protocol::Ftps},
         {"SFTP=1\r\nSSH=1\r\n", Protocol::Sftp}, // SSH wins whatever SFTP holds
-        {"SFTP=0\r\nSSH=1\r\n", Protocol::Sftp},
-        {"SFTP=1\r\nSSH=0\r\n", Protocol::Ftps},
+        {"SFTP=0\r\nSSH=1\r\n", Protocol::Sftp}, {"SFTP=1\r\nSSH=0\r\n", Protocol::Ftps},
         {"SSH=yes\r\n", Protocol::Ftp}, // not a number: off, as every flag of the file
     };
     for (const Case& c : cases) {
@@ -107,14 +105,14 @@ TEST_F(AccountSshKeys, AnSftpFileWithTheOldFlagSetIsWrittenInTheNewForm)
 TEST(HostKeyFingerprintForm, OnlyOpenSshsSha256Form)
 {
     EXPECT_TRUE(IsHostKeyFingerprint("SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"));
-    for (const char* wrong : {"", "SHA256:", "uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
-                              "sha256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
-                              "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s=",   // padded
-                              "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2",     // short
-                              "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2t",    // bits past the hash
-                              "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD-s",    // URL alphabet
-                              " SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
-                              "MD5:16:27:ac:a5:76:28:2d:36:63:1b:56:4d:eb:df:a6:48"})
+    for (const char* wrong :
+         {"", "SHA256:", "uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+          "sha256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s",
+          "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s=", // padded
+          "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2",   // short
+          "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2t",  // bits past the hash
+          "SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD-s",  // URL alphabet
+          " SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s", "MD5:16:27:ac:a5:76:28:2d:36:63:1b:56:4d:eb:df:a6:48"})
         EXPECT_FALSE(IsHostKeyFingerprint(wrong)) << wrong;
 }
 

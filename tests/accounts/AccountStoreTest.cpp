@@ -2,8 +2,8 @@
 // what files written elsewhere use; its low-level calls are deprecated in OpenSSL 3.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "accounts/AccountConfig.h"
 #include "accounts/AccountStore.h"
+#include "accounts/AccountConfig.h"
 
 #include "crypto/BF2B64Text.h"
 #include "platform/Error.h"
@@ -34,8 +34,7 @@ const std::string kDefaultIV = "Velmora1";
 
 bool BuiltWithDefaultKeys()
 {
-    return AccountKeyId() == kDefaultKeyId && AccountKeyPass() == kDefaultKeyPass &&
-           AccountIV() == 0x3161726F6D6C6556u;
+    return AccountKeyId() == kDefaultKeyId && AccountKeyPass() == kDefaultKeyPass && AccountIV() == 0x3161726F6D6C6556u;
 }
 
 // Blowfish-CBC decryption of a Base64 value by OpenSSL, padding (count bytes) removed.
@@ -137,8 +136,8 @@ TEST_F(AccountStore, AnExistingFolderUnderAnotherCaseIsUsed)
 TEST_F(AccountStore, ListingTakesPlainIniFilesInCaseInsensitiveOrder)
 {
     std::filesystem::create_directory(Server());
-    for (const char* file : {"b.ini", "A.ini", "c.INI", ".ini", "a.b.ini", "_u.ini", "r.ini", "notes.txt", ".h.ini",
-                             "ini", "d.ini.bak"})
+    for (const char* file :
+         {"b.ini", "A.ini", "c.INI", ".ini", "a.b.ini", "_u.ini", "r.ini", "notes.txt", ".h.ini", "ini", "d.ini.bak"})
         WriteFile(Server() + file, "");
     ::chmod((Server() + "r.ini").c_str(), 0444);
     std::filesystem::create_directory(Server() + "x.ini");
@@ -201,10 +200,11 @@ TEST_F(AccountStore, StoredValueForms)
     struct Case {
         const char* stored;
         bool flag;
-    } cases[] = {{"1", true}, {"2", true}, {"0x1", true}, {"$10", true}, {"0", false},
-                 {"yes", false}, {"true", false}, {"", false}};
+    } cases[] = {{"1", true},  {"2", true},    {"0x1", true},   {"$10", true},
+                 {"0", false}, {"yes", false}, {"true", false}, {"", false}};
     for (const Case& c : cases) {
-        WriteFile(Server() + "f.ini", std::string("[Account]\r\npassive=") + c.stored + "\r\nSFTP=" + c.stored + "\r\n");
+        WriteFile(Server() + "f.ini",
+                  std::string("[Account]\r\npassive=") + c.stored + "\r\nSFTP=" + c.stored + "\r\n");
         const ServerAccount a = ReadAccount("f");
         EXPECT_EQ(a.passive, c.flag) << c.stored;
         EXPECT_EQ(a.secure, c.flag) << c.stored;
@@ -313,10 +313,14 @@ TEST_F(AccountStore, DecryptedBytesThatAreNotShiftJisReadAsReplacementCharacters
     ListAccountNames();
     // What a file written under other keys gives: bytes that are no Shift-JIS text.
     std::string id;
-    EncryptText(AccountKeyId(), "a\x80" "b", id, AccountIV());
+    EncryptText(AccountKeyId(),
+                "a\x80"
+                "b",
+                id, AccountIV());
     WriteFile(Server() + "odd.ini", "[Account]\r\nid=" + id + "\r\n");
     ServerAccount a = ReadAccount("odd");
-    EXPECT_EQ(a.user, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(a.user, "a\xEF\xBF\xBD"
+                      "b");
     // Written back unchanged it would lose the original bytes: refused, and the file stays.
     const std::string before = ReadFile(Server() + "odd.ini");
     EXPECT_NE(ErrorOf([&] { WriteAccount(a); }).find("「id」"), std::string::npos);

@@ -41,10 +41,11 @@ bool Same(const ServerAccount& a, const ServerAccount& b)
             return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure() << "the account mixes the two versions:";
     const ServerAccount a = CrashAccount(0);
-    for (auto [key, isOld] : {std::pair{"host", read.host == a.host}, std::pair{"id", read.user == a.user},
-                              std::pair{"pass", read.password == a.password}, std::pair{"passive", read.passive == a.passive},
-                              std::pair{"SFTP", read.secure == a.secure}, std::pair{"dir", read.dir == a.dir},
-                              std::pair{"url", read.url == a.url}})
+    for (auto [key, isOld] :
+         {std::pair{"host", read.host == a.host}, std::pair{"id", read.user == a.user},
+          std::pair{"pass", read.password == a.password}, std::pair{"passive", read.passive == a.passive},
+          std::pair{"SFTP", read.secure == a.secure}, std::pair{"dir", read.dir == a.dir},
+          std::pair{"url", read.url == a.url}})
         failure << " " << key << (isOld ? "=old" : "=not old");
     return failure;
 }

@@ -98,7 +98,8 @@ TEST_F(AccountCommand, CertificateNameAndPinAreSetShownAndCleared)
         ASSERT_EQ(Run({"set", "s", "--tls-pin", c.given}).status, 0) << c.given;
         EXPECT_EQ(ReadAccount("s").tlsPin, c.stored) << c.given;
     }
-    for (const std::string& bad : std::vector<std::string>{pin.substr(3), pin + ":00", hex + "0", "sha256:", "zz" + hex.substr(2),
+    for (const std::string& bad :
+         std::vector<std::string>{pin.substr(3), pin + ":00", hex + "0", "sha256:", "zz" + hex.substr(2),
                                   pin.substr(0, 2) + "-" + pin.substr(3), std::string("SHA256:") + "x"}) {
         const Result r = Run({"set", "s", "--tls-pin", bad});
         EXPECT_EQ(r.status, 2) << bad;
@@ -153,7 +154,8 @@ TEST_F(AccountCommand, ErrorsAndUsage)
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);
-        const std::string what = c.args.empty() ? "(none)" : c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : "");
+        const std::string what =
+            c.args.empty() ? "(none)" : c.args.front() + " " + (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_EQ(r.status, c.status) << what;
         EXPECT_EQ(r.err.rfind("velmora: ", 0), 0u) << what << ": " << r.err;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
@@ -179,8 +181,8 @@ TEST_F(AccountCommand, OneConventionForOptions)
     EXPECT_EQ(ReadAccount("--secure").host, "h2");
     EXPECT_FALSE(ReadAccount("--secure").secure);
 
-    for (const std::vector<std::string>& help : {std::vector<std::string>{"--help"}, {"-h"}, {"set", "--help"},
-                                                 {"show", "-h", "missing"}}) {
+    for (const std::vector<std::string>& help :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"set", "--help"}, {"show", "-h", "missing"}}) {
         const Result r = Run(help);
         EXPECT_EQ(r.status, 0) << help.front();
         EXPECT_EQ(r.out.rfind("使い方: velmora account list\n", 0), 0u) << r.out;
@@ -195,8 +197,8 @@ TEST(AccountCommandBinary, RunsOnAFreshHome)
     const std::string velmora = VELMORA_EXECUTABLE;
     const auto run = [&](const std::string& args, const std::string& input = "") {
         velmora::test::WriteFile(home / "in", input);
-        const std::string command = "cd " + home.path() + " && VELMORA_HOME=" + home.path() + " " + velmora + " " +
-                                    args + " <in >out 2>err";
+        const std::string command =
+            "cd " + home.path() + " && VELMORA_HOME=" + home.path() + " " + velmora + " " + args + " <in >out 2>err";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };

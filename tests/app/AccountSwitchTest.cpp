@@ -1,8 +1,8 @@
 // Switching accounts while drops run: every connection carries one account's values only.
+#include "InEffect.h"
 #include "app/core/AccountInEffect.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
-#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/FakeFtpServer.h"
 #include "support/TempDir.h"
@@ -58,8 +58,12 @@ TEST(AccountSwitch, EveryConnectionUsesOneAccount)
     const Side b{"user-b", "pass-b", "dir-b", true};
 
     AccountInEffect inEffect;
-    const auto putA = [&] { test::PutInEffect(inEffect, plain.Host(), a.user, a.password, true, a.secure, a.dir, "http://a/", "a"); };
-    const auto putB = [&] { test::PutInEffect(inEffect, secure.Host(), b.user, b.password, true, b.secure, b.dir, "http://b/", "b"); };
+    const auto putA = [&] {
+        test::PutInEffect(inEffect, plain.Host(), a.user, a.password, true, a.secure, a.dir, "http://a/", "a");
+    };
+    const auto putB = [&] {
+        test::PutInEffect(inEffect, secure.Host(), b.user, b.password, true, b.secure, b.dir, "http://b/", "b");
+    };
     putA();
 
     std::atomic<bool> stop{false};

@@ -49,9 +49,10 @@ protected:
     static void MakeAccount(const std::string& name, const test::RealFtpServer& server, bool secure,
                             const std::string& dir = ".")
     {
-        const Outcome o = Account({"set", name, "--host", server.Host(), "--user", server.User(), "--password-stdin",
-                                   "--dir", dir, "--url", "http://x/", "--passive", secure ? "--secure" : "--no-secure"},
-                                  server.Password());
+        const Outcome o =
+            Account({"set", name, "--host", server.Host(), "--user", server.User(), "--password-stdin", "--dir", dir,
+                     "--url", "http://x/", "--passive", secure ? "--secure" : "--no-secure"},
+                    server.Password());
         ASSERT_EQ(o.status, 0) << o.err;
     }
 
@@ -139,8 +140,10 @@ TEST_F(AccountTrust, CheckNamesTheFailingStep)
         << good.out;
     const Outcome nodir = Account({"check", "nodir"});
     EXPECT_EQ(nodir.status, 1);
-    EXPECT_NE(nodir.out.find("login: ok\ndir: サーバーが フォルダー \"no-such-folder\" への移動 (CWD) を受け付けませんでした: 550"),
-              std::string::npos)
+    EXPECT_NE(
+        nodir.out.find(
+            "login: ok\ndir: サーバーが フォルダー \"no-such-folder\" への移動 (CWD) を受け付けませんでした: 550"),
+        std::string::npos)
         << nodir.out;
     EXPECT_EQ(Account({"check", "plain"}).out, "login: ok\ndir: ok\n");
     const Outcome badpass = Account({"check", "badpass"});
@@ -203,7 +206,8 @@ TEST_F(AccountTrust, NoOptionOrEnvironmentVariableTurnsTheCheckOff)
                           "[sys]\nVerifyMode = Request\n");
     const std::string env = "env VELMORA_HOME=" + m_home.path() +
                             " VELMORA_INSECURE=1 VELMORA_TLS_VERIFY=0 VELMORA_NO_VERIFY=1 TLS_NO_VERIFY=1"
-                            " SSL_NO_VERIFY=1 OPENSSL_CONF=" + conf + " ";
+                            " SSL_NO_VERIFY=1 OPENSSL_CONF=" +
+                            conf + " ";
     const std::string out = m_files / "out", err = m_files / "err";
     EXPECT_EQ(test::RunProgram({"/bin/sh", "-c", env + VELMORA_EXECUTABLE " upload --account s " + file}, out, err), 1)
         << ReadFile(err);

@@ -1,13 +1,13 @@
 // Activating an account from its file: the login goes to the server as the file's bytes, and
 // credentials that would break a command line are refused before anything is sent.
+#include "app/core/Activation.h"
+#include "InEffect.h"
 #include "accounts/AccountConfig.h"
 #include "accounts/AccountStore.h"
 #include "app/core/AccountInEffect.h"
-#include "app/core/Activation.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
 #include "crypto/BF2B64Text.h"
-#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 #include "platform/TextEncoding.h"
@@ -34,9 +34,9 @@ protected:
         EncryptText(AccountKeyId(), user, id, AccountIV());
         EncryptText(AccountKeyPass(), password, pass, AccountIV());
         std::filesystem::create_directories(m_home / "Server");
-        test::WriteFile(m_home / ("Server/" + name + ".ini"),
-                        "[Account]\r\nhost=127.0.0.1:1\r\nid=" + id + "\r\npass=" + pass +
-                            "\r\npassive=1\r\nSFTP=0\r\ndir=d\r\nurl=u\r\n");
+        test::WriteFile(m_home / ("Server/" + name + ".ini"), "[Account]\r\nhost=127.0.0.1:1\r\nid=" + id +
+                                                                  "\r\npass=" + pass +
+                                                                  "\r\npassive=1\r\nSFTP=0\r\ndir=d\r\nurl=u\r\n");
     }
 
     test::TempDir m_home;

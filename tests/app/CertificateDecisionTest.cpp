@@ -15,7 +15,8 @@ CertificateError Refusal(CertificateProblem problem, std::vector<std::string> na
     CertificateFacts facts;
     facts.names = std::move(names);
     facts.sha256 = "AA:BB";
-    return CertificateError("refused", problem, facts, "ftp.my-shop.example", problem == CertificateProblem::PinChanged ? "CC:DD" : "");
+    return CertificateError("refused", problem, facts, "ftp.my-shop.example",
+                            problem == CertificateProblem::PinChanged ? "CC:DD" : "");
 }
 
 TEST(CertificateDecision, EachCaseOffersItsOneAnswer)
@@ -29,19 +30,39 @@ TEST(CertificateDecision, EachCaseOffersItsOneAnswer)
         bool changed;
     };
     const Case cases[] = {
-        {CertificateProblem::OtherName, {"sv1234.hosting.example", "www.hosting.example"}, CertificateAnswer::TrustName,
-         "証明書の名前で接続する(&N)", 0, false},
+        {CertificateProblem::OtherName,
+         {"sv1234.hosting.example", "www.hosting.example"},
+         CertificateAnswer::TrustName,
+         "証明書の名前で接続する(&N)",
+         0,
+         false},
         // The first DNS name is preselected, also after addresses.
-        {CertificateProblem::OtherName, {"192.0.2.1", "2001:db8::1", "sv1.example"}, CertificateAnswer::TrustName,
-         "証明書の名前で接続する(&N)", 2, false},
+        {CertificateProblem::OtherName,
+         {"192.0.2.1", "2001:db8::1", "sv1.example"},
+         CertificateAnswer::TrustName,
+         "証明書の名前で接続する(&N)",
+         2,
+         false},
         // A certificate naming nothing can only be pinned.
         {CertificateProblem::OtherName, {}, CertificateAnswer::TrustCertificate, "この証明書を信頼する(&T)", 0, false},
-        {CertificateProblem::NotTrusted, {"nas.local"}, CertificateAnswer::TrustCertificate, "この証明書を信頼する(&T)", 0,
+        {CertificateProblem::NotTrusted,
+         {"nas.local"},
+         CertificateAnswer::TrustCertificate,
+         "この証明書を信頼する(&T)",
+         0,
          false},
-        {CertificateProblem::Expired, {"nas.local"}, CertificateAnswer::TrustCertificate, "この証明書を信頼する(&T)", 0,
+        {CertificateProblem::Expired,
+         {"nas.local"},
+         CertificateAnswer::TrustCertificate,
+         "この証明書を信頼する(&T)",
+         0,
          false},
-        {CertificateProblem::PinChanged, {"nas.local"}, CertificateAnswer::TrustNewCertificate,
-         "新しい証明書を信頼する(&T)", 0, true},
+        {CertificateProblem::PinChanged,
+         {"nas.local"},
+         CertificateAnswer::TrustNewCertificate,
+         "新しい証明書を信頼する(&T)",
+         0,
+         true},
     };
     for (const Case& c : cases) {
         const CertificateQuestion q = QuestionFor(Refusal(c.problem, c.names));

@@ -93,8 +93,7 @@ TEST(CommandLine, TheProgramsHelpAndExitCodes)
     std::string out;
     EXPECT_EQ(run("--help", out), 0);
     for (const char* command : {"account list", "account show", "account set", "account remove", "upload", "--version",
-                                "[--] [FILE]...",
-                                "velmora COMMAND --help"})
+                                "[--] [FILE]...", "velmora COMMAND --help"})
         EXPECT_NE(out.find(command), std::string::npos) << command << " missing in\n" << out;
     EXPECT_EQ(run("account --help", out), 0);
     EXPECT_EQ(out.rfind("使い方: velmora account", 0), 0u) << out;

@@ -84,7 +84,9 @@ TEST(DoorHandOff, OnlyMessagesOfTheAgreedShapeAreAccepted)
         std::vector<std::string> paths;
     } cases[] = {
         {"one path", Message("1", {"/home/u/a.txt"}), true, {"/home/u/a.txt"}},
-        {"paths in their order, spaces and UTF-8 kept", Message("3", {"/b", "/a dir/日本語.txt", "/x\ny"}), true,
+        {"paths in their order, spaces and UTF-8 kept",
+         Message("3", {"/b", "/a dir/日本語.txt", "/x\ny"}),
+         true,
          {"/b", "/a dir/日本語.txt", "/x\ny"}},
         {"no paths: only asking", Message("0", {}), true, {}},
         {"the longest path", Message("1", {"/" + longest}), true, {"/" + longest}},
@@ -124,9 +126,12 @@ TEST(DoorHandOff, TheSenderWritesOnlyWhatTheDoorAccepts)
     const OpenMessage back = ParseOpenMessage(EncodeOpenMessage(paths));
     ASSERT_TRUE(back.ok) << back.refusal;
     EXPECT_EQ(back.paths, paths);
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"relative.txt"}, {""}, {"/a\xff"}, {"/a"s + '\0' + "b"},
-          std::vector<std::string>(kMaxOpenPaths + 1, "/a"), std::vector<std::string>(300, "/" + std::string(4000, 'x'))})
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"relative.txt"},
+                                                {""},
+                                                {"/a\xff"},
+                                                {"/a"s + '\0' + "b"},
+                                                std::vector<std::string>(kMaxOpenPaths + 1, "/a"),
+                                                std::vector<std::string>(300, "/" + std::string(4000, 'x'))})
         EXPECT_THROW(EncodeOpenMessage(bad), Error) << bad.front().substr(0, 20);
 }
 
@@ -162,8 +167,7 @@ TEST(DoorHandOff, FilesGoToTheListeningDoorAndBadMessagesAreRefusedAndLogged)
         EXPECT_EQ(after.outcome, HandOffOutcome::Delivered) << after.errorText;
     }
     std::lock_guard lock(received.mutex);
-    EXPECT_EQ(received.opened,
-              (std::vector<std::vector<std::string>>{{"/tmp/a.txt", "/tmp/b c.txt"}, {"/tmp/later"}}));
+    EXPECT_EQ(received.opened, (std::vector<std::vector<std::string>>{{"/tmp/a.txt", "/tmp/b c.txt"}, {"/tmp/later"}}));
     ASSERT_EQ(received.log.size(), 3u);
     EXPECT_NE(received.log[0].find("拒否"), std::string::npos) << received.log[0];
     EXPECT_NE(received.log[1].find("絶対パスではありません"), std::string::npos) << received.log[1];
@@ -223,8 +227,9 @@ TEST(DoorHandOff, ThePeerCheckComparesUserIds)
     ::shutdown(b.Get(), SHUT_WR);
     std::vector<std::string> log;
     bool opened = false;
-    DoorHandOffServer::Serve(a.Get(), ::getuid() + 1, ::getuid(), [&](auto) { opened = true; },
-                             [&](const std::string& line) { log.push_back(line); }, 1000);
+    DoorHandOffServer::Serve(
+        a.Get(), ::getuid() + 1, ::getuid(), [&](auto) { opened = true; },
+        [&](const std::string& line) { log.push_back(line); }, 1000);
     EXPECT_FALSE(opened);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("別のユーザー"), std::string::npos) << log[0];

@@ -56,7 +56,12 @@ const Target kTargets[] = {
          return a.host == "new.example.jp" && a.password == "new-pass";
      }},
     {"settings", [](const std::string& home) { return home + "settings.ini"; },
-     [] { WriteSettings({10, 20, true, "old"}); }, [] { WriteSettings({30, 40, false, "new"}); },
+     [] {
+         WriteSettings({10, 20, true, "old"});
+     },
+     [] {
+         WriteSettings({30, 40, false, "new"});
+     },
      [] {
          const Settings s = ReadSettings(800, 600);
          return s.windowLeft == 10 && s.windowTop == 20 && s.copyUrlAfterUpload && s.currentServer == "old";
@@ -128,17 +133,18 @@ TEST_P(FullDisk, OldFileStaysWholeAndTheErrorNamesIt)
 {
     const auto& [target, fill] = GetParam();
     TempDir dir;
-    const std::string result = test::InSmallDisk(dir.path(), "size=256k,nr_inodes=64", [&] {
-        return FullDiskKeepsTheOldFile(target, fill, dir.path());
-    });
+    const std::string result = test::InSmallDisk(dir.path(), "size=256k,nr_inodes=64",
+                                                 [&] { return FullDiskKeepsTheOldFile(target, fill, dir.path()); });
     if (result.rfind("unavailable: ", 0) == 0)
         GTEST_SKIP() << result;
     EXPECT_EQ(result, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AccountAndSettings, FullDisk, ::testing::Combine(::testing::ValuesIn(kTargets), ::testing::ValuesIn(kFills)),
+INSTANTIATE_TEST_SUITE_P(AccountAndSettings, FullDisk,
+                         ::testing::Combine(::testing::ValuesIn(kTargets), ::testing::ValuesIn(kFills)),
                          [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             std::string name =
+                                 std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';

@@ -45,8 +45,8 @@ TEST_F(SettingsFile, ValueForms)
         int expectedLeft;
         bool expectedCopy;
     } cases[] = {
-        {"$64", "0", 100, false}, {"abc", "2", 492, true}, {"0x1F", "0x1", 31, true},
-        {"-30", "yes", -30, true}, {"", "", 492, true},    {"5000", "1", 5000, true},
+        {"$64", "0", 100, false},  {"abc", "2", 492, true}, {"0x1F", "0x1", 31, true},
+        {"-30", "yes", -30, true}, {"", "", 492, true},     {"5000", "1", 5000, true},
     };
     for (const Case& c : cases) {
         WriteFile(Path(), std::string("[General]\r\nWindowLeft=") + c.left + "\r\nCopyURLAfterUpload=" + c.copy +
@@ -67,8 +67,9 @@ TEST_F(SettingsFile, WritingUsesTheOrderOfTheDoorAndKeepsTheRest)
     s.copyUrlAfterUpload = true;
     s.currentServer = "仕事";
     WriteSettings(s);
-    EXPECT_EQ(ReadFile(Path()),
-              "[General]\r\nWindowLeft=492\r\nWindowTop=364\r\nCopyURLAfterUpload=1\r\nCurrentServer=\x8E\x64\x8E\x96\r\n");
+    EXPECT_EQ(
+        ReadFile(Path()),
+        "[General]\r\nWindowLeft=492\r\nWindowTop=364\r\nCopyURLAfterUpload=1\r\nCurrentServer=\x8E\x64\x8E\x96\r\n");
 
     WriteFile(Path(), "[Mine]\r\nx=1\r\n[general]\r\ncurrentserver=old\r\nOther=2\r\n");
     s.copyUrlAfterUpload = false;
@@ -110,7 +111,8 @@ TEST_F(SettingsFile, OneReplacementGivesTheBytesOfFourWrites)
     s.copyUrlAfterUpload = false;
     s.currentServer = "仕事";
     const std::string reference = m_home / "reference.ini";
-    for (const test::IniSample& sample : test::IniSamples("General", "WindowLeft", "CopyURLAfterUpload", "CurrentServer")) {
+    for (const test::IniSample& sample :
+         test::IniSamples("General", "WindowLeft", "CopyURLAfterUpload", "CurrentServer")) {
         SCOPED_TRACE(sample.what);
         std::filesystem::remove(Path());
         std::filesystem::remove(reference);

@@ -49,16 +49,17 @@ protected:
     {
         const std::string dir = std::filesystem::path(VELMORA_EXECUTABLE).parent_path();
         std::filesystem::create_directories(m_files / "home");
-        const int status = test::RunProgram({"/bin/sh", "-c", "PATH='" + dir + "':\"$PATH\" HOME='" + m_files / "home" + "'; " + line},
-                                            m_files / "stdout.txt", m_files / "stderr.txt");
+        const int status =
+            test::RunProgram({"/bin/sh", "-c", "PATH='" + dir + "':\"$PATH\" HOME='" + m_files / "home" + "'; " + line},
+                             m_files / "stdout.txt", m_files / "stderr.txt");
         return {status, ReadFile(m_files / "stdout.txt"), ReadFile(m_files / "stderr.txt")};
     }
 
     void SftpAccount(const std::string& name, const test::AsyncSshServer& server, const std::string& hostKey,
                      const std::string& dir = "")
     {
-        ASSERT_EQ(Account({"set", name, "--sftp", "--host", server.Host(), "--user", server.User(),
-                           "--password-stdin", "--dir", dir, "--url", "https://example.jp/", "--host-key", hostKey},
+        ASSERT_EQ(Account({"set", name, "--sftp", "--host", server.Host(), "--user", server.User(), "--password-stdin",
+                           "--dir", dir, "--url", "https://example.jp/", "--host-key", hostKey},
                           server.Password())
                       .status,
                   0);
@@ -72,9 +73,11 @@ protected:
 TEST_F(SftpCommandTest, SetChoosesTheProtocolAndShowTellsIt)
 {
     ASSERT_EQ(Account({"set", "s", "--sftp", "--key-file", "/k/id_ed25519", "--host-key", kFingerprint}).status, 0);
-    EXPECT_THAT(Account({"show", "s"}).out,
-                HasSubstr("secure: no\ndir: \nurl: \ntls name: \ntls pin: \nprotocol: SFTP\nkey file: /k/id_ed25519\nhost key: " +
-                          std::string(kFingerprint) + "\n"));
+    EXPECT_THAT(
+        Account({"show", "s"}).out,
+        HasSubstr(
+            "secure: no\ndir: \nurl: \ntls name: \ntls pin: \nprotocol: SFTP\nkey file: /k/id_ed25519\nhost key: " +
+            std::string(kFingerprint) + "\n"));
     ASSERT_EQ(Account({"set", "s", "--secure"}).status, 0);
     EXPECT_THAT(Account({"show", "s"}).out, HasSubstr("secure: yes\n"));
     EXPECT_THAT(Account({"show", "s"}).out, HasSubstr("protocol: FTPS\n"));
@@ -105,12 +108,12 @@ TEST_F(SftpCommandTest, TheTrustCommandQuotesTheNameForTheShell)
     struct Case {
         std::string name, command;
     };
-    for (const Case& c : {Case{"office", "velmora account set office" + option},
-                          Case{"my site", "velmora account set 'my site'" + option},
-                          Case{"it's", "velmora account set 'it'\\''s'" + option},
-                          Case{"$(rm -rf ~)", "velmora account set '$(rm -rf ~)'" + option},
-                          Case{"-x", "velmora account set" + option + " -- -x"},
-                          Case{"", "velmora account set ''" + option}}) {
+    for (const Case& c :
+         {Case{"office", "velmora account set office" + option},
+          Case{"my site", "velmora account set 'my site'" + option},
+          Case{"it's", "velmora account set 'it'\\''s'" + option},
+          Case{"$(rm -rf ~)", "velmora account set '$(rm -rf ~)'" + option},
+          Case{"-x", "velmora account set" + option + " -- -x"}, Case{"", "velmora account set ''" + option}}) {
         q.account = c.name;
         EXPECT_EQ(TrustHostKeyCommand(q), c.command);
     }
@@ -141,8 +144,8 @@ TEST_F(SftpCommandTest, CheckTellsHostKeyLoginAndFolder)
     EXPECT_EQ(o.out.rfind("host key: " + key + "\nverify: ok\nlogin: ok\ndir: ", 0), 0u) << o.out;
     EXPECT_THAT(o.out, HasSubstr("missing"));
 
-    ASSERT_EQ(Account({"set", "badpass", "--sftp", "--host", server.Host(), "--user", server.User(),
-                       "--password-stdin", "--host-key", server.HostKey().fingerprint},
+    ASSERT_EQ(Account({"set", "badpass", "--sftp", "--host", server.Host(), "--user", server.User(), "--password-stdin",
+                       "--host-key", server.HostKey().fingerprint},
                       "wrong")
                   .status,
               0);

@@ -31,8 +31,8 @@ class UploadCommandTest : public testing::Test {
 protected:
     void SetUp() override { m_ca.TrustInThisProcess(); }
 
-    static void Account(const std::string& name, const test::RealFtpServer& server, bool secure,
-                        const std::string& url, const std::string& host = {})
+    static void Account(const std::string& name, const test::RealFtpServer& server, bool secure, const std::string& url,
+                        const std::string& host = {})
     {
         ListAccountNames(); // makes the account folder
         ServerAccount a;

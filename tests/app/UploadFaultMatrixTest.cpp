@@ -5,17 +5,17 @@
 // client, to a good (real) server succeeds.
 //
 // The faulty server is the scripted fake; the good servers are pyftpdlib, plain and with TLS.
+#include "InEffect.h"
+#include "app/core/AccountInEffect.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
-#include "app/core/AccountInEffect.h"
-#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/FakeFtpServer.h"
 #include "support/Process.h"
 #include "support/RealServers.h"
+#include "support/TempDir.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +99,7 @@ std::vector<Fault> Faults()
 {
     std::vector<Fault> rows;
     rows.push_back({"refused connection", false, true, Cert::Good, nullptr, "に接続できません"});
-    rows.push_back({"no greeting", false, true, Cert::Good, [](FakeFtpServer& f) { f.SetGreeting(""); },
-                    "時間切れ"});
+    rows.push_back({"no greeting", false, true, Cert::Good, [](FakeFtpServer& f) { f.SetGreeting(""); }, "時間切れ"});
     rows.push_back({"greeting then silence", false, true, Cert::Good,
                     [](FakeFtpServer& f) { f.On("USER", [](FakeSession& s, const std::string&) { s.Stall(); }); },
                     "時間切れ"});
@@ -112,8 +111,7 @@ std::vector<Fault> Faults()
                         [verb](FakeFtpServer& f) { f.On(verb, Reply421); }, "421 Service not available"});
     for (const char* verb : {"AUTH", "PBSZ", "PROT"})
         rows.push_back({std::string("421 after ") + verb, true, true, Cert::Good,
-                        [verb](FakeFtpServer& f) { f.On(verb, Reply421); },
-                        "421 Service not available"});
+                        [verb](FakeFtpServer& f) { f.On(verb, Reply421); }, "421 Service not available"});
     rows.push_back({"421 after PORT", false, false, Cert::Good, [](FakeFtpServer& f) { f.On("PORT", Reply421); },
                     "421 Service not available"});
     rows.push_back({"421 instead of 226", false, true, Cert::Good,
@@ -139,12 +137,12 @@ std::vector<Fault> Faults()
                         });
                     },
                     "TLS"});
-    rows.push_back({"certificate for another host", true, true, Cert::OtherHost, [](FakeFtpServer&) {},
-                    "証明書を検証できません"});
-    rows.push_back({"expired certificate", true, true, Cert::Expired, [](FakeFtpServer&) {},
-                    "certificate has expired"});
-    rows.push_back({"self-signed certificate", true, true, Cert::SelfSigned, [](FakeFtpServer&) {},
-                    "self-signed certificate"});
+    rows.push_back(
+        {"certificate for another host", true, true, Cert::OtherHost, [](FakeFtpServer&) {}, "証明書を検証できません"});
+    rows.push_back(
+        {"expired certificate", true, true, Cert::Expired, [](FakeFtpServer&) {}, "certificate has expired"});
+    rows.push_back(
+        {"self-signed certificate", true, true, Cert::SelfSigned, [](FakeFtpServer&) {}, "self-signed certificate"});
     rows.push_back({"login refused", false, true, Cert::Good,
                     [](FakeFtpServer& f) {
                         f.On("PASS", [](FakeSession& s, const std::string&) { s.Reply("530 Login incorrect."); });
@@ -161,11 +159,10 @@ std::vector<Fault> Faults()
                     },
                     "502 Not implemented."});
     // The address in the reply is never used: data goes to the server we talk to.
-    rows.push_back({"227 pointing elsewhere", false, true, Cert::Good,
-                    [](FakeFtpServer& f) {
-                        f.On("PASV", [](FakeSession& s, const std::string&) { s.ReplyPasv("10,255,0,1"); });
-                    },
-                    ""});
+    rows.push_back(
+        {"227 pointing elsewhere", false, true, Cert::Good,
+         [](FakeFtpServer& f) { f.On("PASV", [](FakeSession& s, const std::string&) { s.ReplyPasv("10,255,0,1"); }); },
+         ""});
     rows.push_back({"data connection never made (active)", false, false, Cert::Good,
                     [](FakeFtpServer& f) {
                         f.On("STOR", [](FakeSession& s, const std::string&) {
@@ -252,11 +249,10 @@ std::vector<Fault> Faults()
                         f.OnConnect([](FakeSession& s) { Dribble(s, "220-Welcome, "); });
                     },
                     "時間切れ"});
-    rows.push_back({"CWD reply dribbled a byte a second", false, true, Cert::Good,
-                    [](FakeFtpServer& f) {
-                        f.On("CWD", [](FakeSession& s, const std::string&) { Dribble(s, "250-"); });
-                    },
-                    "時間切れ"});
+    rows.push_back(
+        {"CWD reply dribbled a byte a second", false, true, Cert::Good,
+         [](FakeFtpServer& f) { f.On("CWD", [](FakeSession& s, const std::string&) { Dribble(s, "250-"); }); },
+         "時間切れ"});
     return rows;
 }
 
@@ -361,8 +357,7 @@ TEST_P(UploadFaultMatrix, EndsInTimeSaysWhyKeepsWhatWasStoredAndTheNextDropWorks
             << "the message does not name the cause (" << fault.cause << "): " << result.message;
         // Reported as stored: exactly the files the server confirmed, and their addresses alone.
         const std::vector<std::string> paths = {first, second};
-        EXPECT_EQ(result.storedFiles,
-                  std::vector<std::string>(paths.begin(), paths.begin() + fault.storedBefore));
+        EXPECT_EQ(result.storedFiles, std::vector<std::string>(paths.begin(), paths.begin() + fault.storedBefore));
         std::string addresses;
         for (int i = 0; i < fault.storedBefore; ++i)
             addresses += "http://fake/" + (i == 0 ? kFirstName : kSecondName) + "\r\n";

@@ -1,9 +1,9 @@
 // One drop to an SFTP account, without a window, against the real SSH servers of the harness:
 // asyncssh (password) and OpenSSH's sshd (key file).
+#include "InEffect.h"
 #include "app/core/AccountInEffect.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
-#include "InEffect.h"
 #include "net/SftpClient.h"
 #include "support/RealServers.h"
 #include "support/SshServers.h"
@@ -47,8 +47,8 @@ void PutSftpInEffect(AccountInEffect& state, const SftpAccount& a)
 
 SftpAccount For(const test::AsyncSshServer& server, const std::string& dir = "")
 {
-    return {server.Host(), server.User(), server.Password(), dir, "https://example.jp/", "",
-            server.HostKey().fingerprint};
+    return {
+        server.Host(), server.User(), server.Password(), dir, "https://example.jp/", "", server.HostKey().fingerprint};
 }
 
 class UploadJobSftpTest : public testing::Test {
@@ -186,12 +186,13 @@ TEST_F(UploadJobSftpTest, ServerKilledMidFileKeepsEarlierFilesAndTheNextDropWork
     const std::string big = File("big.bin", test::PatternBytes(64 << 20, 3));
     const std::string last = File("last.txt", "last");
     bool killed = false;
-    const UploadResult r = UploadJob(m_clients, m_state).Run({first, big, last}, [&](std::uint64_t sent, std::uint64_t) {
-        if (!killed && sent > (2 << 20)) {
-            server->Kill();
-            killed = true;
-        }
-    });
+    const UploadResult r =
+        UploadJob(m_clients, m_state).Run({first, big, last}, [&](std::uint64_t sent, std::uint64_t) {
+            if (!killed && sent > (2 << 20)) {
+                server->Kill();
+                killed = true;
+            }
+        });
     ASSERT_TRUE(killed);
     EXPECT_FALSE(r.ok);
     EXPECT_THAT(r.message, HasSubstr(server->Host()));

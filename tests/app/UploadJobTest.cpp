@@ -1,14 +1,14 @@
 // One drop, without a window, against real vsftpd servers and (for faults) the scripted server.
-#include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
-#include "app/core/AccountInEffect.h"
 #include "InEffect.h"
+#include "app/core/AccountInEffect.h"
+#include "app/core/Transports.h"
 #include "net/FtpClient.h"
 #include "support/FakeFtpServer.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
-#include "support/TestFiles.h"
 #include "support/TestCa.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,8 @@ TEST_F(UploadJobTest, SecureDropsThenAPlainDropToAnotherAccount)
     std::filesystem::create_directories(secureServer.Root() + "/www");
 
     UploadJob job(m_client, m_state);
-    Activate(m_state, "localhost" + secureServer.Host().substr(9), secureServer.User(), secureServer.Password(),
-             true, "www", "https://example.com/");
+    Activate(m_state, "localhost" + secureServer.Host().substr(9), secureServer.User(), secureServer.Password(), true,
+             "www", "https://example.com/");
     const std::string a = File("one/index.html", "<p>1</p>");
     const std::string b = File("two/index.html", "<p>2</p>"); // same own name: replaces, in order
     const std::string c = File("one/写真 1.png", test::PatternBytes(700000, 5));
@@ -180,8 +180,8 @@ TEST_F(UploadJobTest, ValuesThatMayChangeAreReadPerFile)
     EXPECT_EQ(r.addressText, "http://two/a.txt\r\n");
     EXPECT_EQ(r.storedFiles, (std::vector<std::string>{a, b, c}));
     const auto commands = server.Commands();
-    const std::vector<std::string> expected = {"USER u", "PASS ", "FEAT", "OPTS UTF8 ON", "TYPE I",
-                                               "CWD dir", "PASV", "STOR a.txt"};
+    const std::vector<std::string> expected = {"USER u", "PASS ",   "FEAT", "OPTS UTF8 ON",
+                                               "TYPE I", "CWD dir", "PASV", "STOR a.txt"};
     ASSERT_GE(commands.size(), expected.size() + 2);
     EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 8), expected);
     EXPECT_EQ(commands[8].rfind("PORT ", 0), 0u) << commands[8];

@@ -2,15 +2,15 @@
 // its turn is skipped; one that can no longer be read ends the drop with its name, keeping what
 // was stored; one that grows while it is sent goes up as it was read, under its name; one cut
 // short while it is sent ends the drop: what went up is no true copy, so it is not reported.
+#include "InEffect.h"
+#include "app/core/AccountInEffect.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadJob.h"
-#include "app/core/AccountInEffect.h"
-#include "InEffect.h"
 #include "net/FtpClient.h"
 #include "support/RealServers.h"
+#include "support/TempDir.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +66,9 @@ struct LocalFault {
     bool secure;
     std::function<void(Moment&)> during;
     bool ok;
-    std::vector<int> stored;    // the files reported as stored, and on the server
-    std::string cause;          // a part of the message when the drop fails
-    int partial = -1;           // a file that may be on the server, not reported: the one cut short
+    std::vector<int> stored; // the files reported as stored, and on the server
+    std::string cause;       // a part of the message when the drop fails
+    int partial = -1;        // a file that may be on the server, not reported: the one cut short
     // Success is right too, when what went up is a true copy (read, not passed on by sendfile).
     bool orWhole = false;
 };
@@ -85,36 +85,50 @@ std::vector<LocalFault> Faults()
     std::vector<LocalFault> rows;
     for (const bool secure : {false, true}) {
         const std::string mode = secure ? " (TLS)" : "";
-        rows.push_back({"second file vanishes during the first" + mode, secure,
+        rows.push_back({"second file vanishes during the first" + mode,
+                        secure,
                         [](Moment& m) {
                             if (m.call == 0)
                                 std::filesystem::remove(m.paths.second);
                         },
-                        true, {0, 2}, ""});
-        rows.push_back({"second file unreadable during the first" + mode, secure,
+                        true,
+                        {0, 2},
+                        ""});
+        rows.push_back({"second file unreadable during the first" + mode,
+                        secure,
                         [](Moment& m) {
                             if (m.call == 0) {
                                 ::chmod(m.paths.second.c_str(), 0);
                                 m.user = std::make_unique<OrdinaryUserFiles>();
                             }
                         },
-                        false, {0}, "second.bin を開けません"});
-        rows.push_back({"second file grows while it is sent" + mode, secure,
+                        false,
+                        {0},
+                        "second.bin を開けません"});
+        rows.push_back({"second file grows while it is sent" + mode,
+                        secure,
                         [](Moment& m) {
                             if (m.sent > 5 && m.done < 4) {
                                 Append(m.paths.second, 256 * 1024);
                                 ++m.done;
                             }
                         },
-                        true, {0, 1, 2}, ""});
-        rows.push_back({"second file shrinks while it is sent" + mode, secure,
+                        true,
+                        {0, 1, 2},
+                        ""});
+        rows.push_back({"second file shrinks while it is sent" + mode,
+                        secure,
                         [](Moment& m) {
                             if (m.sent > 5 && m.done == 0) {
                                 std::filesystem::resize_file(m.paths.second, 1 << 20);
                                 ++m.done;
                             }
                         },
-                        false, {0}, "second.bin が送信中に短くなった", 1, true});
+                        false,
+                        {0},
+                        "second.bin が送信中に短くなった",
+                        1,
+                        true});
     }
     return rows;
 }
@@ -188,7 +202,8 @@ TEST_P(UploadLocalFault, SendsWhatItReadsAndReportsOnlyWhatWasStored)
     std::string expectedAddresses;
     for (int i : expect.stored) {
         expectedStored.push_back(all[static_cast<std::size_t>(i)]);
-        expectedAddresses += "http://example.jp/" + std::filesystem::path(all[static_cast<std::size_t>(i)]).filename().string() + "\r\n";
+        expectedAddresses +=
+            "http://example.jp/" + std::filesystem::path(all[static_cast<std::size_t>(i)]).filename().string() + "\r\n";
     }
 
     EXPECT_EQ(result.ok, expect.ok) << result.message;

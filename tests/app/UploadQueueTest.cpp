@@ -37,9 +37,8 @@ struct Recorder {
         changed.notify_all();
         const int abortsAtStart = aborts;
         const std::size_t index = ran.size();
-        changed.wait(lock, [&] {
-            return !blockUntilReleased || released >= static_cast<int>(index) || aborts > abortsAtStart;
-        });
+        changed.wait(
+            lock, [&] { return !blockUntilReleased || released >= static_cast<int>(index) || aborts > abortsAtStart; });
         --running;
         UploadResult result;
         result.ok = aborts == abortsAtStart;
@@ -60,8 +59,7 @@ struct Recorder {
         released = n;
         changed.notify_all();
     }
-    template <typename Pred>
-    bool WaitFor(Pred pred)
+    template <typename Pred> bool WaitFor(Pred pred)
     {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, 10s, [&] { return pred(); });

@@ -1,7 +1,7 @@
 // The credential codec and its Base64 helpers.
 
-#include "Vectors.h"
 #include "crypto/BF2B64Text.h"
+#include "Vectors.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +62,8 @@ TEST(EncryptText, LengthOfTheText)
         int plain;
         std::size_t chars;
         const char* ending; // the "=" at its end
-    } cases[] = {{0, 12, "="},   {1, 12, "="},   {7, 12, "="},  {8, 24, "=="}, {15, 24, "=="},
-                 {16, 32, ""},   {23, 32, ""},   {24, 44, "="}, {31, 44, "="}, {32, 56, "=="}};
+    } cases[] = {{0, 12, "="}, {1, 12, "="}, {7, 12, "="},  {8, 24, "=="}, {15, 24, "=="},
+                 {16, 32, ""}, {23, 32, ""}, {24, 44, "="}, {31, 44, "="}, {32, 56, "=="}};
     for (const auto& c : cases) {
         const std::string text = Encrypted(std::string(static_cast<std::size_t>(c.plain), 'x'));
         EXPECT_EQ(text.size(), c.chars) << c.plain;
@@ -80,7 +80,7 @@ TEST(EncryptText, RoundTripsEveryByte)
         std::string("a\0b", 3),
         std::string(8, '\0'),
         "\x83\x65\x83\x58\x83\x67\x83\x86\x81\x5B\x83\x55", // "テストユーザ" in Shift-JIS
-        "\x93\xFA\x96\x7B\x8C\xEA\x00\x70\x61\x73\x73", // "日本語", NUL, "pass"
+        "\x93\xFA\x96\x7B\x8C\xEA\x00\x70\x61\x73\x73",     // "日本語", NUL, "pass"
         std::string("\xFF\xFE\x01\x80", 4),
         std::string(100, '\x81'),
     };
@@ -141,13 +141,13 @@ TEST(DecryptText, DamagedValues)
         std::string text;
         std::optional<std::string> plain; // nothing: "Assertion failure"
     } cases[] = {
-        {good + "A", "password1"},           // a trailing character is ignored
+        {good + "A", "password1"}, // a trailing character is ignored
         {good + "AB=", "password1"},
-        {"", ""},                            // empty or shorter than a group: nothing
+        {"", ""}, // empty or shorter than a group: nothing
         {"abc", ""},
-        {"QUJDREVGR0hJSktM", std::nullopt},  // 16 alphabet characters: 12 bytes
-        {good.substr(0, 20), std::nullopt},  // cut short
-        {good + "AAAA", std::nullopt},       // lengthened
+        {"QUJDREVGR0hJSktM", std::nullopt}, // 16 alphabet characters: 12 bytes
+        {good.substr(0, 20), std::nullopt}, // cut short
+        {good + "AAAA", std::nullopt},      // lengthened
     };
     for (const auto& c : cases) {
         std::string plain = "kept";
@@ -208,17 +208,17 @@ TEST(Base64, LenientDecoding)
         const char* hex;
     } cases[] = {
         {"Zm9vYg==", "666F6F62"},
-        {"Zm9vYg=", "666F6F"},       // a part group after the last whole one is ignored
+        {"Zm9vYg=", "666F6F"}, // a part group after the last whole one is ignored
         {"Zm9vYmFyX", "666F6F626172"},
         {"Zm9", ""},
-        {"Zg==Zm8=", "66666F"},      // "=" shortens its own group, decoding goes on
+        {"Zg==Zm8=", "66666F"}, // "=" shortens its own group, decoding goes on
         {"Zm8=Zm9v", "666F666F6F"},
-        {"Z!==", "64"},              // outside the alphabet: value 0, still in its place
-        {"Zm\n9", "66603D"},         // a line break is an ordinary 0, not skipped
-        {"====", "00"},              // "=" in the third place: one byte
+        {"Z!==", "64"},      // outside the alphabet: value 0, still in its place
+        {"Zm\n9", "66603D"}, // a line break is an ordinary 0, not skipped
+        {"====", "00"},      // "=" in the third place: one byte
         {"AA=A", "00"},
         {"AAA=", "0000"},
-        {"=AAA", "000000"},          // "=" first or second does not shorten
+        {"=AAA", "000000"}, // "=" first or second does not shorten
         {std::string("\xFF\x80\x00Z", 4), "000019"},
     };
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
 // Blowfish against the published vectors, and its key-length rules.
 
-#include "Vectors.h"
 #include "crypto/BlowFish.h"
+#include "Vectors.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -113,8 +113,8 @@ TEST(BlowFish, ShortKeysRepeatAsARing)
     };
     const Bytes abc = {'a', 'b', 'c'};
     const Case cases[] = {
-        {{0x42}, Bytes(72, 0x42)},                     // one byte, repeated 72 times
-        {abc, {'a', 'b', 'c', 'a', 'b', 'c'}},         // a key written twice in a row
+        {{0x42}, Bytes(72, 0x42)},             // one byte, repeated 72 times
+        {abc, {'a', 'b', 'c', 'a', 'b', 'c'}}, // a key written twice in a row
         {{1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases)

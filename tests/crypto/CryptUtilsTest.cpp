@@ -1,8 +1,8 @@
 // Padding, CBC chaining and the buffer rules of TCrypt, over Blowfish and over a toy cipher.
 
+#include "crypto/CryptUtils.h"
 #include "Vectors.h"
 #include "crypto/BlowFish.h"
-#include "crypto/CryptUtils.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,8 @@ private:
 
 const PaddingMode kAllModes[] = {PaddingMode::PadWithCount, PaddingMode::PadWithBit, PaddingMode::PadWithZeros,
                                  PaddingMode::PadWithSpaces, PaddingMode::PadNone};
-const PaddingMode kPaddedModes[] = {PaddingMode::PadWithCount, PaddingMode::PadWithBit,
-                                    PaddingMode::PadWithZeros, PaddingMode::PadWithSpaces};
+const PaddingMode kPaddedModes[] = {PaddingMode::PadWithCount, PaddingMode::PadWithBit, PaddingMode::PadWithZeros,
+                                    PaddingMode::PadWithSpaces};
 
 TEST(CryptCBC, PaddingModeValues)
 {
@@ -123,10 +123,10 @@ struct EncodeCase {
 TEST(CryptCBC, PadBlockFillsTheRestOfTheBlock)
 {
     const EncodeCase cases[] = {
-        {PaddingMode::PadWithCount, 0, "0808080808080808"}, {PaddingMode::PadWithCount, 5, "EEEEEEEEEE030303"},
-        {PaddingMode::PadWithCount, 7, "EEEEEEEEEEEEEE01"}, {PaddingMode::PadWithBit, 0, "8000000000000000"},
-        {PaddingMode::PadWithBit, 3, "EEEEEE8000000000"},   {PaddingMode::PadWithBit, 7, "EEEEEEEEEEEEEE80"},
-        {PaddingMode::PadWithZeros, 2, "EEEE000000000000"}, {PaddingMode::PadWithSpaces, 6, "EEEEEEEEEEEE2020"},
+        {PaddingMode::PadWithCount, 0, "0808080808080808"},  {PaddingMode::PadWithCount, 5, "EEEEEEEEEE030303"},
+        {PaddingMode::PadWithCount, 7, "EEEEEEEEEEEEEE01"},  {PaddingMode::PadWithBit, 0, "8000000000000000"},
+        {PaddingMode::PadWithBit, 3, "EEEEEE8000000000"},    {PaddingMode::PadWithBit, 7, "EEEEEEEEEEEEEE80"},
+        {PaddingMode::PadWithZeros, 2, "EEEE000000000000"},  {PaddingMode::PadWithSpaces, 6, "EEEEEEEEEEEE2020"},
         {PaddingMode::PadWithSpaces, 0, "2020202020202020"},
     };
     for (const auto& c : cases) {
@@ -138,7 +138,7 @@ TEST(CryptCBC, PadBlockFillsTheRestOfTheBlock)
 
 struct DecodeCase {
     PaddingMode mode;
-    const char* lastBlock; // plain text of the second of two blocks
+    const char* lastBlock;     // plain text of the second of two blocks
     std::optional<int> result; // nothing: "Crypt Error"
 };
 
@@ -148,8 +148,8 @@ TEST(CryptCBC, DecryptBufferDropsThePaddingOfTheLastBlock)
 {
     const DecodeCase cases[] = {
         {PaddingMode::PadWithCount, "4142434445464703", 13},
-        {PaddingMode::PadWithCount, "4142434445464705", 11}, // other pad bytes are not checked
-        {PaddingMode::PadWithCount, "4142434445464700", 16}, // 0 drops nothing
+        {PaddingMode::PadWithCount, "4142434445464705", 11},   // other pad bytes are not checked
+        {PaddingMode::PadWithCount, "4142434445464700", 16},   // 0 drops nothing
         {PaddingMode::PadWithCount, "41424344454647C8", -184}, // 200 on 16 bytes: below zero
         {PaddingMode::PadWithBit, "4142434480000000", 12},
         {PaddingMode::PadWithBit, "4142434445464780", 15},
@@ -364,8 +364,7 @@ TEST(CryptCBC, OwnsCipherDecidesWhoDestroysIt)
     EXPECT_THROW(TCryptCBC(&key, 1, new ToyCipher(8, true), nullptr, 0, PaddingMode::PadWithCount, true), Error);
     EXPECT_EQ(ToyCipher::live, 1);
     // An empty Blowfish key is refused at construction.
-    EXPECT_THROW(TCryptCBC(std::string(), std::make_unique<TBlowFish>(), nullptr, 0, PaddingMode::PadWithCount),
-                 Error);
+    EXPECT_THROW(TCryptCBC(std::string(), std::make_unique<TBlowFish>(), nullptr, 0, PaddingMode::PadWithCount), Error);
 }
 
 TEST(CryptCBC, OtherBlockSizes)

@@ -22,9 +22,9 @@ enum class Cert { Trusted, WrongName, SelfSigned, Expired, None };
 
 struct TrustCase {
     const char* name;
-    Cert shown;         // what the server presents
+    Cert shown; // what the server presents
     const char* tlsName;
-    Cert pinned;        // whose fingerprint the account pinned (None: no pin)
+    Cert pinned;                               // whose fingerprint the account pinned (None: no pin)
     std::optional<CertificateProblem> refused; // nothing: the upload succeeds
 };
 
@@ -108,23 +108,23 @@ TEST_P(CertificateTrust, OnlyTheAccountsOwnDecisionAcceptsTheCertificate)
 
 INSTANTIATE_TEST_SUITE_P(
     Decisions, CertificateTrust,
-    testing::Values(
-        TrustCase{"other_name", Cert::WrongName, "", Cert::None, CertificateProblem::OtherName},
-        TrustCase{"other_name_with_its_name", Cert::WrongName, "wrong.example", Cert::None, std::nullopt},
-        TrustCase{"other_name_with_a_wrong_name", Cert::WrongName, "other.example", Cert::None,
-                  CertificateProblem::OtherName},
-        // A name narrows the name check; it never makes an untrusted chain good.
-        TrustCase{"self_signed_with_its_name", Cert::SelfSigned, "localhost", Cert::None,
-                  CertificateProblem::NotTrusted},
-        TrustCase{"self_signed", Cert::SelfSigned, "", Cert::None, CertificateProblem::NotTrusted},
-        TrustCase{"self_signed_pinned", Cert::SelfSigned, "", Cert::SelfSigned, std::nullopt},
-        TrustCase{"self_signed_another_pin", Cert::SelfSigned, "", Cert::Expired, CertificateProblem::PinChanged},
-        // The pinned certificate replaced by one the roots accept: still refused.
-        TrustCase{"pinned_replaced_by_a_trusted_one", Cert::Trusted, "", Cert::SelfSigned,
-                  CertificateProblem::PinChanged},
-        TrustCase{"expired", Cert::Expired, "", Cert::None, CertificateProblem::Expired},
-        TrustCase{"expired_pinned", Cert::Expired, "", Cert::Expired, std::nullopt},
-        TrustCase{"trusted", Cert::Trusted, "", Cert::None, std::nullopt}),
+    testing::Values(TrustCase{"other_name", Cert::WrongName, "", Cert::None, CertificateProblem::OtherName},
+                    TrustCase{"other_name_with_its_name", Cert::WrongName, "wrong.example", Cert::None, std::nullopt},
+                    TrustCase{"other_name_with_a_wrong_name", Cert::WrongName, "other.example", Cert::None,
+                              CertificateProblem::OtherName},
+                    // A name narrows the name check; it never makes an untrusted chain good.
+                    TrustCase{"self_signed_with_its_name", Cert::SelfSigned, "localhost", Cert::None,
+                              CertificateProblem::NotTrusted},
+                    TrustCase{"self_signed", Cert::SelfSigned, "", Cert::None, CertificateProblem::NotTrusted},
+                    TrustCase{"self_signed_pinned", Cert::SelfSigned, "", Cert::SelfSigned, std::nullopt},
+                    TrustCase{"self_signed_another_pin", Cert::SelfSigned, "", Cert::Expired,
+                              CertificateProblem::PinChanged},
+                    // The pinned certificate replaced by one the roots accept: still refused.
+                    TrustCase{"pinned_replaced_by_a_trusted_one", Cert::Trusted, "", Cert::SelfSigned,
+                              CertificateProblem::PinChanged},
+                    TrustCase{"expired", Cert::Expired, "", Cert::None, CertificateProblem::Expired},
+                    TrustCase{"expired_pinned", Cert::Expired, "", Cert::Expired, std::nullopt},
+                    TrustCase{"trusted", Cert::Trusted, "", Cert::None, std::nullopt}),
     [](const testing::TestParamInfo<TrustCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CertificateRefusal, TheRefusalCarriesTheCertificatesFacts)
@@ -196,13 +196,12 @@ TEST_P(DataConnectionTrust, AnotherCertificateOnTheDataConnectionIsRefused)
     EXPECT_TRUE(!std::filesystem::exists(stored) || test::ReadFile(stored).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, DataConnectionTrust,
-    testing::Values(DataCase{"pinned_control_trusted_data", Cert::SelfSigned, Cert::Trusted, Cert::SelfSigned,
-                             CertificateProblem::PinChanged},
-                    DataCase{"trusted_control_other_name_data", Cert::Trusted, Cert::WrongName, Cert::None,
-                             CertificateProblem::OtherName}),
-    [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, DataConnectionTrust,
+                         testing::Values(DataCase{"pinned_control_trusted_data", Cert::SelfSigned, Cert::Trusted,
+                                                  Cert::SelfSigned, CertificateProblem::PinChanged},
+                                         DataCase{"trusted_control_other_name_data", Cert::Trusted, Cert::WrongName,
+                                                  Cert::None, CertificateProblem::OtherName}),
+                         [](const testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velmora

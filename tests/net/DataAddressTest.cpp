@@ -17,7 +17,7 @@ TEST(ParsePasvPort, Table)
     const PortCase cases[] = {
         {"227 Entering Passive Mode (127,0,0,1,179,144).", 179 * 256 + 144},
         {"227 Entering Passive Mode (10,9,8,7,0,21)", 21},
-        {"227 =127,0,0,1,4,1", 1025},             // no parentheses
+        {"227 =127,0,0,1,4,1", 1025}, // no parentheses
         {"227 Entering Passive Mode 1,2,3,4,5,6", 1286},
         {"227 Entering Passive Mode (1,2,3,4,0,0)", std::nullopt}, // port 0
         {"227 Entering Passive Mode (1,2,3,4,5)", std::nullopt},
@@ -83,8 +83,8 @@ TEST(ParseHostPort, Table)
 
 TEST(ParseHostPort, RefusesBadValues)
 {
-    for (const char* bad : {"", ":21", "host:", "host:0", "host:65536", "host:21x", "[::1", "[::1]x", "[]:21",
-                            "a b", "host\r\n:21"})
+    for (const char* bad :
+         {"", ":21", "host:", "host:0", "host:65536", "host:21x", "[::1", "[::1]x", "[]:21", "a b", "host\r\n:21"})
         EXPECT_THROW(ParseHostPort(bad), Error) << bad;
 }
 

@@ -5,8 +5,8 @@
 #include "support/FakeFtpServer.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "support/TestFiles.h"
 #include "support/TestCa.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,7 @@ protected:
     }
 
     // Runs `op`, expects an Error whose message contains `part`; returns the message.
-    template <typename Op>
-    static std::string ExpectError(Op op, const std::string& part)
+    template <typename Op> static std::string ExpectError(Op op, const std::string& part)
     {
         try {
             op();
@@ -84,8 +83,8 @@ TEST_F(FtpClientFake, PlainUploadSendsExactlyTheseCommands)
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
 
-    const std::vector<std::string> expected = {"USER bob", "PASS " + kPassword, "FEAT",   "OPTS UTF8 ON",
-                                               "TYPE I",   "CWD pub/files",     "PASV",   "STOR a b.txt",
+    const std::vector<std::string> expected = {"USER bob", "PASS " + kPassword, "FEAT", "OPTS UTF8 ON",
+                                               "TYPE I",   "CWD pub/files",     "PASV", "STOR a b.txt",
                                                "QUIT"};
     EXPECT_EQ(CommandsAfterQuit(server), expected);
     EXPECT_EQ(server.Stored().at("a b.txt"), "hello");
@@ -306,8 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
     Greetings, FtpClientFaultyGreeting,
     testing::Values(FaultCase{"too_many", "421 Too many connections.\r\n", "421 Too many connections."},
                     FaultCase{"garbage", "SSH-2.0-OpenSSH_9.2\r\n", "SSH-2.0-OpenSSH_9.2"},
-                    FaultCase{"silence", "", "時間切れ"},
-                    FaultCase{"line_without_end", "220 ready", "時間切れ"},
+                    FaultCase{"silence", "", "時間切れ"}, FaultCase{"line_without_end", "220 ready", "時間切れ"},
                     FaultCase{"endless_line", "220 " + std::string(1 << 20, 'x'), "長すぎ"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
@@ -477,7 +475,7 @@ TEST_F(FtpClientFakeTls, SecureUploadSendsExactlyTheseCommandsAndResumesTheSessi
     client.Disconnect();
 
     const std::vector<std::string> expected = {
-        "AUTH SSL", "USER bob", "PASS " + kPassword, "PBSZ 0", "PROT P", "FEAT", "OPTS UTF8 ON", "TYPE I",
+        "AUTH SSL", "USER bob", "PASS " + kPassword, "PBSZ 0", "PROT P",       "FEAT", "OPTS UTF8 ON", "TYPE I",
         "CWD www",  "PASV",     "STOR one.txt",      "PASV",   "STOR two.bin", "QUIT"};
     EXPECT_EQ(CommandsAfterQuit(server), expected);
     EXPECT_EQ(server.Stored().at("one.txt"), "first");

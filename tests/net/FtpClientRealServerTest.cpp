@@ -4,8 +4,8 @@
 #include "platform/Error.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
-#include "support/TestFiles.h"
 #include "support/TestCa.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -119,19 +119,18 @@ TEST_P(FtpClientRealServer, StoreReplacesAndSecondSessionWorks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Servers, FtpClientRealServer,
-    testing::Values(ServerCase{"vsftpd_plain_passive", Kind::Vsftpd, false, true, ""},
-                    ServerCase{"vsftpd_plain_active", Kind::Vsftpd, false, false, ""},
-                    ServerCase{"vsftpd_tls_by_name", Kind::Vsftpd, true, true, "localhost"},
-                    ServerCase{"vsftpd_tls_by_address", Kind::Vsftpd, true, true, ""},
-                    ServerCase{"pyftpdlib_plain_passive", Kind::Pyftpd, false, true, ""},
-                    ServerCase{"pyftpdlib_plain_active", Kind::Pyftpd, false, false, ""},
-                    ServerCase{"pyftpdlib_tls", Kind::Pyftpd, true, true, ""},
-                    ServerCase{"pyftpdlib_ipv6_passive", Kind::PyftpdIpv6, false, true, ""},
-                    ServerCase{"pyftpdlib_ipv6_active", Kind::PyftpdIpv6, false, false, ""},
-                    ServerCase{"pyftpdlib_ipv6_tls", Kind::PyftpdIpv6, true, true, ""}),
-    [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Servers, FtpClientRealServer,
+                         testing::Values(ServerCase{"vsftpd_plain_passive", Kind::Vsftpd, false, true, ""},
+                                         ServerCase{"vsftpd_plain_active", Kind::Vsftpd, false, false, ""},
+                                         ServerCase{"vsftpd_tls_by_name", Kind::Vsftpd, true, true, "localhost"},
+                                         ServerCase{"vsftpd_tls_by_address", Kind::Vsftpd, true, true, ""},
+                                         ServerCase{"pyftpdlib_plain_passive", Kind::Pyftpd, false, true, ""},
+                                         ServerCase{"pyftpdlib_plain_active", Kind::Pyftpd, false, false, ""},
+                                         ServerCase{"pyftpdlib_tls", Kind::Pyftpd, true, true, ""},
+                                         ServerCase{"pyftpdlib_ipv6_passive", Kind::PyftpdIpv6, false, true, ""},
+                                         ServerCase{"pyftpdlib_ipv6_active", Kind::PyftpdIpv6, false, false, ""},
+                                         ServerCase{"pyftpdlib_ipv6_tls", Kind::PyftpdIpv6, true, true, ""}),
+                         [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 struct BadCertCase {
     const char* name;
@@ -166,12 +165,11 @@ TEST_P(FtpClientBadCertificate, ConnectFailsBeforeTheLogin)
     EXPECT_FALSE(client.Connected());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, FtpClientBadCertificate,
-    testing::Values(BadCertCase{"untrusted", false, "localhost", "self-signed certificate"},
-                    BadCertCase{"wrong_name", true, "localhost", "hostname mismatch"},
-                    BadCertCase{"wrong_address", true, "", "IP address mismatch"}),
-    [](const testing::TestParamInfo<BadCertCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Certificates, FtpClientBadCertificate,
+                         testing::Values(BadCertCase{"untrusted", false, "localhost", "self-signed certificate"},
+                                         BadCertCase{"wrong_name", true, "localhost", "hostname mismatch"},
+                                         BadCertCase{"wrong_address", true, "", "IP address mismatch"}),
+                         [](const testing::TestParamInfo<BadCertCase>& info) { return std::string(info.param.name); });
 
 TEST(FtpClientRealServerLogin, WrongPasswordIsRefusedWithTheServersWords)
 {

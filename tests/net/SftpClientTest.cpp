@@ -211,7 +211,8 @@ TEST_P(SftpClientBothServers, FoldersRelativeToTheLoginFolderAndAMissingOne)
     test::WriteFile(m_local / "afile", "x");
     std::filesystem::copy_file(m_local / "afile", m_server.Root() + "/www/日本/plain-file");
     // Relative to the folder changed to before, as FTP's CWD.
-    EXPECT_THAT(ErrorOf([&] { client.ChangeDir("plain-file"); }), HasSubstr("\"plain-file\" はサーバー上のフォルダーではありません"));
+    EXPECT_THAT(ErrorOf([&] { client.ChangeDir("plain-file"); }),
+                HasSubstr("\"plain-file\" はサーバー上のフォルダーではありません"));
     EXPECT_FALSE(std::filesystem::exists(m_server.Root() + "/no-such-folder"));
 }
 
@@ -297,8 +298,7 @@ TEST_P(SftpClientHostKeyTypes, PresentedKeyIsWhatSshKeygenShows)
 
 INSTANTIATE_TEST_SUITE_P(Types, SftpClientHostKeyTypes,
                          testing::Values(HostKeyCase{"ed25519", "ssh-ed25519"},
-                                         HostKeyCase{"ecdsa", "ecdsa-sha2-nistp256"},
-                                         HostKeyCase{"rsa", "ssh-rsa"}),
+                                         HostKeyCase{"ecdsa", "ecdsa-sha2-nistp256"}, HostKeyCase{"rsa", "ssh-rsa"}),
                          [](const testing::TestParamInfo<HostKeyCase>& info) {
                              return std::string(info.param.keygenType);
                          });
@@ -524,8 +524,10 @@ TEST(SftpClientDisconnect, FromAnotherThreadEndsARunningPut)
     std::this_thread::sleep_for(std::chrono::milliseconds(300)); // let the Put block on the server
     const auto start = std::chrono::steady_clock::now();
     client.Disconnect();
-    RecordProperty("disconnect_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         std::chrono::steady_clock::now() - start).count()));
+    RecordProperty(
+        "disconnect_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()));
     ASSERT_EQ(put.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     ::kill(server.Pid(), SIGCONT);
     EXPECT_THAT(put.get(), HasSubstr("切断"));

@@ -11,8 +11,8 @@ std::string Body(const std::string& packet) { return packet.substr(4); } // with
 
 TEST(SftpWire, RepliesParse)
 {
-    const auto status = sftp::ParseReply(Body(sftp::Builder(sftp::Status).U32(7).U32(sftp::PermissionDenied)
-                                                  .Str("Permission denied").Str("en").Finish()));
+    const auto status = sftp::ParseReply(Body(
+        sftp::Builder(sftp::Status).U32(7).U32(sftp::PermissionDenied).Str("Permission denied").Str("en").Finish()));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->id, 7u);
     EXPECT_EQ(status->status, sftp::PermissionDenied);
@@ -26,15 +26,16 @@ TEST(SftpWire, RepliesParse)
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->handle, "h1");
 
-    const auto attrs = sftp::ParseReply(Body(sftp::Builder(sftp::Attrs).U32(10).U32(0x0f)
-                                                 .U64(4096).U32(0).U32(0).U32(040755).U32(1).U32(2).Finish()));
+    const auto attrs = sftp::ParseReply(
+        Body(sftp::Builder(sftp::Attrs).U32(10).U32(0x0f).U64(4096).U32(0).U32(0).U32(040755).U32(1).U32(2).Finish()));
     ASSERT_TRUE(attrs);
     EXPECT_EQ(attrs->permissions, 040755u);
 }
 
 TEST(SftpWire, CutOrInconsistentRepliesAreRefused)
 {
-    const std::string full = Body(sftp::Builder(sftp::Attrs).U32(10).U32(0x07).U64(1).U32(0).U32(0).U32(0100644).Finish());
+    const std::string full =
+        Body(sftp::Builder(sftp::Attrs).U32(10).U32(0x07).U64(1).U32(0).U32(0).U32(0100644).Finish());
     for (std::size_t n = 0; n < full.size(); ++n)
         EXPECT_FALSE(sftp::ParseReply(full.substr(0, n))) << "cut at " << n;
 

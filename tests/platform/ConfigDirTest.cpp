@@ -19,7 +19,7 @@ namespace {
 
 mode_t ModeOf(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -28,7 +28,15 @@ mode_t ModeOf(const std::string& path)
 
 TEST(ConfigDir, ChosenByVelmoraHomeThenAPortableFolderThenTheUserConfigFolder)
 {
-    enum Exe { Empty, ServerFolder, LowerServerFolder, SettingsFile, UpperSettingsFile, ServerAsFile, SettingsAsFolder };
+    enum Exe {
+        Empty,
+        ServerFolder,
+        LowerServerFolder,
+        SettingsFile,
+        UpperSettingsFile,
+        ServerAsFile,
+        SettingsAsFolder
+    };
     enum Expect { Home, Portable, Xdg, DotConfig };
     struct Case {
         const char* what;
@@ -53,13 +61,26 @@ TEST(ConfigDir, ChosenByVelmoraHomeThenAPortableFolderThenTheUserConfigFolder)
         TempDir root;
         std::filesystem::create_directories(root / "bin");
         switch (c.exe) {
-        case Empty: break;
-        case ServerFolder: std::filesystem::create_directory(root / "bin/Server"); break;
-        case LowerServerFolder: std::filesystem::create_directory(root / "bin/server"); break;
-        case SettingsFile: WriteFile(root / "bin/settings.ini", "[General]\r\n"); break;
-        case UpperSettingsFile: WriteFile(root / "bin/SETTINGS.INI", ""); break;
-        case ServerAsFile: WriteFile(root / "bin/Server", ""); break;
-        case SettingsAsFolder: std::filesystem::create_directory(root / "bin/settings.ini"); break;
+        case Empty:
+            break;
+        case ServerFolder:
+            std::filesystem::create_directory(root / "bin/Server");
+            break;
+        case LowerServerFolder:
+            std::filesystem::create_directory(root / "bin/server");
+            break;
+        case SettingsFile:
+            WriteFile(root / "bin/settings.ini", "[General]\r\n");
+            break;
+        case UpperSettingsFile:
+            WriteFile(root / "bin/SETTINGS.INI", "");
+            break;
+        case ServerAsFile:
+            WriteFile(root / "bin/Server", "");
+            break;
+        case SettingsAsFolder:
+            std::filesystem::create_directory(root / "bin/settings.ini");
+            break;
         }
         ConfigDirPlaces places;
         places.velmoraHome = c.velmoraHome ? root / "mine" : "";
@@ -68,7 +89,8 @@ TEST(ConfigDir, ChosenByVelmoraHomeThenAPortableFolderThenTheUserConfigFolder)
         places.home = root / "home";
 
         const ConfigDirChoice choice = ChooseConfigDir(places);
-        const std::string expected[] = {root / "mine/", root / "bin/", root / "xdg/velmora/", root / "home/.config/velmora/"};
+        const std::string expected[] = {root / "mine/", root / "bin/", root / "xdg/velmora/",
+                                        root / "home/.config/velmora/"};
         const ConfigDirKind kinds[] = {ConfigDirKind::VelmoraHome, ConfigDirKind::Portable, ConfigDirKind::UserConfig,
                                        ConfigDirKind::UserConfig};
         EXPECT_EQ(choice.path, expected[c.expect]) << c.what;

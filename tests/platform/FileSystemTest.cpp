@@ -64,5 +64,6 @@ TEST(FileSystem, NamesSortWithoutCase)
 {
     std::vector<std::string> names = {"c.INI", "b.ini", "A.ini", "a.ini", "_x.ini", "Z.ini", "日本.ini", "1.ini"};
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return LessNoCase(a, b); });
-    EXPECT_EQ(names, (std::vector<std::string>{"1.ini", "_x.ini", "A.ini", "a.ini", "b.ini", "c.INI", "Z.ini", "日本.ini"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"1.ini", "_x.ini", "A.ini", "a.ini", "b.ini", "c.INI", "Z.ini", "日本.ini"}));
 }

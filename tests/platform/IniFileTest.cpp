@@ -46,11 +46,28 @@ TEST(IniFile, IntegerForms)
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"0", 0}, {"2", 2}, {"-5", -5}, {"+7", 7}, {"0x1", 1}, {"0X1f", 31}, {"$64", 100}, {"-$10", -16},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"$FFFFFFFF", -1},
-        {"abc", std::nullopt}, {"yes", std::nullopt}, {"true", std::nullopt}, {"", std::nullopt},
-        {"$", std::nullopt}, {"0x", std::nullopt}, {"12a", std::nullopt}, {"1.5", std::nullopt},
-        {"2147483648", std::nullopt}, {"$100000000", std::nullopt}, {" 1", std::nullopt},
+        {"0", 0},
+        {"2", 2},
+        {"-5", -5},
+        {"+7", 7},
+        {"0x1", 1},
+        {"0X1f", 31},
+        {"$64", 100},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"$FFFFFFFF", -1},
+        {"abc", std::nullopt},
+        {"yes", std::nullopt},
+        {"true", std::nullopt},
+        {"", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"12a", std::nullopt},
+        {"1.5", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {" 1", std::nullopt},
     };
     for (const Case& c : cases) {
         int value = 12345;
@@ -69,9 +86,9 @@ TEST(IniFile, FlagsAndIntegersFromTheFile)
         bool flagDefaultFalse;
         int integer; // default 7
     } cases[] = {
-        {"0", false, false, 0},   {"1", true, true, 1},     {"2", true, true, 2},
-        {"0x1", true, true, 1},   {"$64", true, true, 100}, {"yes", true, false, 7},
-        {"abc", true, false, 7},  {"", true, false, 7},     {" \"0\" ", false, false, 0},
+        {"0", false, false, 0},  {"1", true, true, 1},     {"2", true, true, 2},
+        {"0x1", true, true, 1},  {"$64", true, true, 100}, {"yes", true, false, 7},
+        {"abc", true, false, 7}, {"", true, false, 7},     {" \"0\" ", false, false, 0},
     };
     for (const Case& c : cases) {
         WriteFile(path, std::string("[S]\r\nk=") + c.stored + "\r\n");
@@ -105,7 +122,8 @@ TEST(IniFile, WritesCreateTheFileWithCrLfAndKeepEverythingElse)
     WriteFile(ini.path(), "; mine\n[General]\nwindowleft=5\nUnknown=\"x\"\n\n[Other]\nk=v\n");
     ini.WriteInteger("General", "WindowLeft", 6);
     ini.WriteInteger("General", "WindowTop", 7);
-    EXPECT_EQ(ReadFile(ini.path()), "; mine\n[General]\nwindowleft=6\r\nUnknown=\"x\"\nWindowTop=7\r\n\n[Other]\nk=v\n");
+    EXPECT_EQ(ReadFile(ini.path()),
+              "; mine\n[General]\nwindowleft=6\r\nUnknown=\"x\"\nWindowTop=7\r\n\n[Other]\nk=v\n");
     EXPECT_EQ(ini.ReadInteger("GENERAL", "windowTOP", 0), 7);
 }
 

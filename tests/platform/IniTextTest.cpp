@@ -110,12 +110,9 @@ TEST(IniText, EveryNameTheWriterTakesIsFoundAgain)
         std::string name;
         bool valid;
     } cases[] = {
-        {"half a character at the end", "dir\xF6", false},
-        {"half a character alone", "\x81", false},
-        {"line feed as second byte", "a\x81\n", false},
-        {"carriage return as second byte", "a\x81\rb", false},
-        {"\"=\" as second byte", "a\x81=b", true},
-        {"\"]\" as second byte", "\x83\x5D", true},
+        {"half a character at the end", "dir\xF6", false}, {"half a character alone", "\x81", false},
+        {"line feed as second byte", "a\x81\n", false},    {"carriage return as second byte", "a\x81\rb", false},
+        {"\"=\" as second byte", "a\x81=b", true},         {"\"]\" as second byte", "\x83\x5D", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ini::IsValidName(c.name), c.valid) << c.what;
@@ -135,14 +132,11 @@ TEST(IniText, ValuesAreCutTo2047BytesWithoutSplittingACharacter)
         std::string value;
         std::size_t length;
     } cases[] = {
-        {std::string(3000, 'x'), 2047},
-        {std::string(2047, 'x'), 2047},
-        {a2046 + kanji, 2046},             // the character would end at byte 2048
-        {a2046.substr(1) + kanji, 2047},   // it ends at byte 2047 exactly
-        {a2046 + "b" + kanji, 2047},
-        {"a\x93", 2},                      // a lone lead byte at the end is kept
+        {std::string(3000, 'x'), 2047},  {std::string(2047, 'x'), 2047},
+        {a2046 + kanji, 2046},                         // the character would end at byte 2048
+        {a2046.substr(1) + kanji, 2047},               // it ends at byte 2047 exactly
+        {a2046 + "b" + kanji, 2047},     {"a\x93", 2}, // a lone lead byte at the end is kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(ini::CutValue(c.value).size(), c.length) << c.value.size();
 }
-

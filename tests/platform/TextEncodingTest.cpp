@@ -14,7 +14,7 @@ TEST(TextEncoding, JapaneseRoundTripsThroughShiftJis)
         {"abc\\~", "abc\\~"},
         {"テスト", "\x83\x65\x83\x58\x83\x67"},
         {"日本語", "\x93\xFA\x96\x7B\x8C\xEA"},
-        {"ｱｲｳ", "\xB1\xB2\xB3"},   // half-width katakana: one byte each
+        {"ｱｲｳ", "\xB1\xB2\xB3"},     // half-width katakana: one byte each
         {"①～", "\x87\x40\x81\x60"}, // CP932's own characters
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
@@ -33,7 +33,9 @@ TEST(TextEncoding, WhatShiftJisCannotHoldIsRefusedNotReplaced)
 TEST(TextEncoding, BytesThatAreNotShiftJisReadAsReplacementCharacters)
 {
     const std::string fffd = "\xEF\xBF\xBD";
-    EXPECT_EQ(AnsiToUtf8("a\x80" "b"), "a" + fffd + "b");
+    EXPECT_EQ(AnsiToUtf8("a\x80"
+                         "b"),
+              "a" + fffd + "b");
     EXPECT_EQ(AnsiToUtf8("a\x93"), "a" + fffd); // a lead byte at the end
     EXPECT_EQ(AnsiToUtf8("\xFD\xFE\xFF"), fffd + fffd + fffd);
 }

@@ -18,8 +18,8 @@
 // Heap blocks of one watched size are followed: the test sees the bytes a string leaves in its
 // buffer while the buffer lives, and the bytes a freed buffer held at the moment it was freed.
 namespace {
-std::size_t g_watchSize = 0;         // 0: watch nothing
-void* g_watched = nullptr;           // the last block of that size handed out
+std::size_t g_watchSize = 0;                 // 0: watch nothing
+void* g_watched = nullptr;                   // the last block of that size handed out
 std::vector<std::string>* g_freed = nullptr; // what watched blocks held when they were freed
 } // namespace
 
@@ -55,8 +55,7 @@ namespace {
 // Builds a T in storage of our own, destroys it, and reports whether any of the given texts can
 // still be found in the storage. Short texts live inside the string objects themselves (no heap),
 // so they stay in this storage after the destructor has run unless they were wiped.
-template <typename T, typename Fill>
-bool LeavesAnyOf(Fill fill, std::initializer_list<std::string_view> secrets)
+template <typename T, typename Fill> bool LeavesAnyOf(Fill fill, std::initializer_list<std::string_view> secrets)
 {
     alignas(T) unsigned char storage[sizeof(T)];
     T* object = new (storage) T();
@@ -134,7 +133,7 @@ TEST(CredentialWipe, ASwitchOfAccountLeavesNoPieceOfTheOldPasswordInTheObject)
 TEST(CredentialWipe, ASwitchOfAccountLeavesNoCopyInAReusedOrFreedBuffer)
 {
     const std::string secret = "heap-secret-" + std::string(60, 'q'); // 72 bytes, on the heap
-    const std::string piece(8, 'q'); // what a shorter value written over it leaves
+    const std::string piece(8, 'q');                                  // what a shorter value written over it leaves
     std::vector<std::string> freed;
     for (const bool longer : {false, true}) {
         SCOPED_TRACE(longer ? "longer: reallocated" : "shorter: reused");

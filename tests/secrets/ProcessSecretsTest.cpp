@@ -19,8 +19,7 @@ using namespace std::chrono_literals;
 
 const std::string kPassword = "Process-Secret-Pa55";
 
-template <typename Condition>
-bool WaitFor(Condition condition)
+template <typename Condition> bool WaitFor(Condition condition)
 {
     for (int i = 0; i < 1000 && !condition(); ++i)
         std::this_thread::sleep_for(20ms);
@@ -63,7 +62,8 @@ TEST(ProcessSecrets, ThePasswordStaysInsideTheProgram)
             if (c == "CWD www")
                 return true;
         return false;
-    })) << "the upload never reached CWD: " << test::ReadFile(err);
+    })) << "the upload never reached CWD: "
+        << test::ReadFile(err);
 
     // Logged in with the password, and now held: the password is in the program's memory.
     bool sentPassword = false;

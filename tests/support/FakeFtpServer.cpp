@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <thread>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -301,8 +301,8 @@ FakeFtpServer::FakeFtpServer(const std::string& certFile, const std::string& key
         unsigned h[4], p[2];
         if (std::sscanf(arg.c_str(), "%u,%u,%u,%u,%u,%u", &h[0], &h[1], &h[2], &h[3], &p[0], &p[1]) != 6)
             return s.Reply("501 Bad PORT.");
-        s.m_activeHost = std::to_string(h[0]) + "." + std::to_string(h[1]) + "." + std::to_string(h[2]) + "." +
-                         std::to_string(h[3]);
+        s.m_activeHost =
+            std::to_string(h[0]) + "." + std::to_string(h[1]) + "." + std::to_string(h[2]) + "." + std::to_string(h[3]);
         s.m_activePort = static_cast<int>(p[0] * 256 + p[1]);
         s.Reply("200 PORT command successful.");
     });

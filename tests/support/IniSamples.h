@@ -31,10 +31,11 @@ inline std::vector<IniSample> IniSamples(const std::string& section, const std::
         {"every key, in another order", s + k3 + "=c\r\n" + k2 + "=b\r\n" + k1 + "=a\r\n"},
         {"unknown keys and comments between", "; made by hand\r\n" + s + "unknown=1\r\n" + k1 +
                                                   "=old\r\n; a comment\r\n\r\nzzz=\x93\xfa\x96\x7b\r\n"
-                                                  "[Other]\r\n" + k2 + "=not ours\r\n"},
+                                                  "[Other]\r\n" +
+                                                  k2 + "=not ours\r\n"},
         {"some keys missing, a section after", s + k2 + "=only this\r\n[Next]\r\nx=y\r\n"},
-        {"other letter case, blanks and quotes", "[" + lowerSection + "]\r\n " + upperK2 + " = \"q\"\r\n" + k1 +
-                                                     "=\r\n"},
+        {"other letter case, blanks and quotes",
+         "[" + lowerSection + "]\r\n " + upperK2 + " = \"q\"\r\n" + k1 + "=\r\n"},
         {"LF lines, no final line end", s + k1 + "=old\n" + "x=1"},
         {"section twice", s + k1 + "=first\r\n[Other]\r\n" + s + k1 + "=second\r\n"},
         {"section without keys at the end", "[Other]\r\na=b\r\n[" + section + "]"},

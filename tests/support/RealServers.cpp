@@ -34,19 +34,27 @@ VsftpdServer::VsftpdServer(std::optional<ServerTls> tls)
     for (int attempt = 0; attempt < 5; ++attempt) {
         const int port = FreePort();
         std::string conf = "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                           "listen_port=" + std::to_string(port) + "\n"
+                           "listen_port=" +
+                           std::to_string(port) +
+                           "\n"
                            "background=NO\nrun_as_launching_user=YES\nseccomp_sandbox=NO\n"
                            "anonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
                            "anon_upload_enable=YES\nanon_mkdir_write_enable=YES\nanon_other_write_enable=YES\n"
-                           "anon_umask=022\nanon_root=" + m_root + "\n"
-                           "secure_chroot_dir=" + (m_dir / "empty") + "\n"
+                           "anon_umask=022\nanon_root=" +
+                           m_root +
+                           "\n"
+                           "secure_chroot_dir=" +
+                           (m_dir / "empty") +
+                           "\n"
                            "connect_from_port_20=NO\nxferlog_enable=NO\nutf8_filesystem=YES\n"
                            "max_clients=0\nmax_per_ip=0\n"
-                           "vsftpd_log_file=" + (m_dir / "vsftpd.log") + "\n";
+                           "vsftpd_log_file=" +
+                           (m_dir / "vsftpd.log") + "\n";
         if (tls)
             conf += "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\nforce_anon_data_ssl=YES\n"
                     "require_ssl_reuse=YES\nssl_ciphers=HIGH\n"
-                    "rsa_cert_file=" + tls->cert + "\nrsa_private_key_file=" + tls->key + "\n";
+                    "rsa_cert_file=" +
+                    tls->cert + "\nrsa_private_key_file=" + tls->key + "\n";
         const std::string confPath = m_dir / "vsftpd.conf";
         WriteFile(confPath, conf);
         m_process = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/sbin/vsftpd", confPath},
@@ -67,9 +75,18 @@ PyftpdServer::PyftpdServer(std::optional<ServerTls> tls, bool ipv6, std::optiona
     m_user = login ? login->user : "uploader";
     m_password = login ? login->password : "p@ss word";
     const std::string address = ipv6 ? "::1" : "127.0.0.1";
-    std::vector<std::string> argv = {"/usr/bin/python3", VELMORA_SOURCE_DIR "/tests/support/pyftpd_server.py",
-                                     "--root", m_root, "--user", m_user, "--password", m_password,
-                                     "--address", address, "--log", m_dir / "pyftpd.log"};
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     VELMORA_SOURCE_DIR "/tests/support/pyftpd_server.py",
+                                     "--root",
+                                     m_root,
+                                     "--user",
+                                     m_user,
+                                     "--password",
+                                     m_password,
+                                     "--address",
+                                     address,
+                                     "--log",
+                                     m_dir / "pyftpd.log"};
     if (tls) {
         argv.insert(argv.end(), {"--cert", tls->cert, "--key", tls->key});
         if (!tls->dataCert.empty())

@@ -22,10 +22,10 @@ struct ServerTls {
 class RealFtpServer {
 public:
     virtual ~RealFtpServer() = default;
-    std::string Host() const { return m_host; }         // the account's host value, with port
+    std::string Host() const { return m_host; } // the account's host value, with port
     std::string User() const { return m_user; }
     std::string Password() const { return m_password; }
-    std::string Root() const { return m_root; }         // where the login folder is on disk
+    std::string Root() const { return m_root; } // where the login folder is on disk
     virtual std::string Name() const = 0;
 
 protected:

@@ -35,8 +35,8 @@ bool WaitForSshBanner(int port, double seconds)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        const std::string probe = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) +
-                                  " && timeout 2 head -c 4 <&3 | grep -q SSH-";
+        const std::string probe =
+            "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + " && timeout 2 head -c 4 <&3 | grep -q SSH-";
         if (RunProgram({"/bin/bash", "-c", probe}) == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -98,16 +98,27 @@ OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
     const std::string sftp = "internal-sftp -d " + m_root + (denyOpen ? " -P open" : "");
     for (int attempt = 0; attempt < 5; ++attempt) {
         m_port = FreePort();
-        const std::string conf = "ListenAddress 127.0.0.1:" + std::to_string(m_port) + "\n"
-                                 "HostKey " + m_hostKey.privateKey + "\n"
+        const std::string conf = "ListenAddress 127.0.0.1:" + std::to_string(m_port) +
+                                 "\n"
+                                 "HostKey " +
+                                 m_hostKey.privateKey +
+                                 "\n"
                                  "PidFile none\nUsePAM no\nStrictModes no\n"
                                  "PermitRootLogin prohibit-password\n"
                                  "PubkeyAuthentication yes\nPasswordAuthentication no\n"
                                  "KbdInteractiveAuthentication no\n"
-                                 "AuthorizedKeysFile " + (m_dir / "authorized_keys") + "\n"
-                                 "AllowUsers " + m_user + "\n"
-                                 "Subsystem sftp " + sftp + "\n"
-                                 "ForceCommand " + sftp + "\n"
+                                 "AuthorizedKeysFile " +
+                                 (m_dir / "authorized_keys") +
+                                 "\n"
+                                 "AllowUsers " +
+                                 m_user +
+                                 "\n"
+                                 "Subsystem sftp " +
+                                 sftp +
+                                 "\n"
+                                 "ForceCommand " +
+                                 sftp +
+                                 "\n"
                                  "AllowTcpForwarding no\nX11Forwarding no\n"
                                  "LogLevel ERROR\n";
         WriteFile(m_dir / "sshd_config", conf);

@@ -14,8 +14,8 @@ inline constexpr const char* kKeyPassphrasePassword = "open sesame 鍵";
 
 // An SSH key pair made by ssh-keygen, with its fingerprint as `ssh-keygen -l` prints it.
 struct SshKey {
-    std::string privateKey; // path
-    std::string publicKey;  // path
+    std::string privateKey;  // path
+    std::string publicKey;   // path
     std::string type;        // "ssh-ed25519", ...
     std::string fingerprint; // "SHA256:..."
 };

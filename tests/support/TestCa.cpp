@@ -21,16 +21,33 @@ void MustRun(const std::vector<std::string>& argv, const std::string& log)
 TestCa::TestCa()
 {
     const std::string log = m_dir / "openssl.log";
-    MustRun({kOpenssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-             "-keyout", m_dir / "ca.key", "-out", m_dir / "ca.pem", "-days", "2", "-subj", "/CN=Velmora Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
+    MustRun({kOpenssl,
+             "req",
+             "-x509",
+             "-newkey",
+             "ec",
+             "-pkeyopt",
+             "ec_paramgen_curve:P-256",
+             "-nodes",
+             "-keyout",
+             m_dir / "ca.key",
+             "-out",
+             m_dir / "ca.pem",
+             "-days",
+             "2",
+             "-subj",
+             "/CN=Velmora Test CA",
+             "-addext",
+             "basicConstraints=critical,CA:TRUE",
+             "-addext",
+             "keyUsage=critical,keyCertSign,cRLSign"},
             log);
     Issue("server", "DNS:localhost,IP:127.0.0.1,IP:::1");
     Issue("wrong", "DNS:wrong.example");
     IssueExpired("expired", "DNS:localhost,IP:127.0.0.1,IP:::1");
-    MustRun({kOpenssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-             "-keyout", m_dir / "untrusted.key", "-out", m_dir / "untrusted.pem", "-days", "2", "-subj",
-             "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"},
+    MustRun({kOpenssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+             m_dir / "untrusted.key", "-out", m_dir / "untrusted.pem", "-days", "2", "-subj", "/CN=localhost",
+             "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1"},
             log);
 }
 
@@ -57,16 +74,19 @@ void TestCa::IssueExpired(const std::string& name, const std::string& san)
     WriteFile(db + "/serial", "1000\n");
     const std::string conf = m_dir / "ca.cnf";
     WriteFile(conf, "[ca]\ndefault_ca = test\n[test]\ndatabase = " + db + "/index.txt\nnew_certs_dir = " + db +
-                        "\nserial = " + db + "/serial\npolicy = any\ndefault_md = sha256\n"
+                        "\nserial = " + db +
+                        "/serial\npolicy = any\ndefault_md = sha256\n"
                         "x509_extensions = server\n[any]\ncommonName = supplied\n"
-                        "[server]\nsubjectAltName = " + san + "\nbasicConstraints = CA:FALSE\n"
+                        "[server]\nsubjectAltName = " +
+                        san +
+                        "\nbasicConstraints = CA:FALSE\n"
                         "extendedKeyUsage = serverAuth\n");
     MustRun({kOpenssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
              m_dir / (name + ".key"), "-out", m_dir / (name + ".csr"), "-subj", "/CN=" + name},
             log);
-    MustRun({kOpenssl, "ca", "-batch", "-config", conf, "-cert", m_dir / "ca.pem", "-keyfile", m_dir / "ca.key",
-             "-in", m_dir / (name + ".csr"), "-out", m_dir / (name + ".pem"), "-startdate", "20200101000000Z",
-             "-enddate", "20200201000000Z", "-notext"},
+    MustRun({kOpenssl, "ca", "-batch", "-config", conf, "-cert", m_dir / "ca.pem", "-keyfile", m_dir / "ca.key", "-in",
+             m_dir / (name + ".csr"), "-out", m_dir / (name + ".pem"), "-startdate", "20200101000000Z", "-enddate",
+             "20200201000000Z", "-notext"},
             log);
 }
 

@@ -17,20 +17,11 @@ using namespace velmora::test;
 
 namespace {
 
-QLineEdit* Field(QWidget* dialog, const char* name)
-{
-    return dialog->findChild<QLineEdit*>(QString::fromLatin1(name));
-}
+QLineEdit* Field(QWidget* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
-QComboBox* Protocol(QWidget* dialog)
-{
-    return dialog->findChild<QComboBox*>(QStringLiteral("cmbProtocol"));
-}
+QComboBox* Protocol(QWidget* dialog) { return dialog->findChild<QComboBox*>(QStringLiteral("cmbProtocol")); }
 
-QCheckBox* Check(QWidget* dialog, const char* name)
-{
-    return dialog->findChild<QCheckBox*>(QString::fromLatin1(name));
-}
+QCheckBox* Check(QWidget* dialog, const char* name) { return dialog->findChild<QCheckBox*>(QString::fromLatin1(name)); }
 
 QPushButton* Button(QWidget* dialog, const char* name)
 {
@@ -120,8 +111,8 @@ private slots:
         QCOMPARE(dialog.size(), QSize(287, 268)); // 295 x 295 outside, less the frame
         QCOMPARE(dialog.font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
         QCOMPARE(dialog.font().pixelSize(), 12);
-        const QStringList order{"edtTitle", "edtHost", "edtID", "edtPass", "edtDir",
-                                "edtURL", "chkPASV", "cmbProtocol", "btnOK", "btnCancel"};
+        const QStringList order{"edtTitle", "edtHost", "edtID",       "edtPass", "edtDir",
+                                "edtURL",   "chkPASV", "cmbProtocol", "btnOK",   "btnCancel"};
         QWidget* w = dialog.findChild<QWidget*>(order.first());
         for (const QString& next : order.mid(1)) {
             w = w->nextInFocusChain();
@@ -328,8 +319,9 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("FTP") << 0 << "FTP" << true << QByteArray("SFTP=0\r\ndir");
         QTest::newRow("FTPS") << 1 << "FTPS" << true << QByteArray("SFTP=1\r\ndir");
-        QTest::newRow("SFTP") << 2 << "SFTP" << false << QByteArray("SFTP=0\r\ndir=/public_html/tmp/\r\n"
-                                                                    "url=http://www.example.com/tmp/\r\nSSH=1\r\n");
+        QTest::newRow("SFTP") << 2 << "SFTP" << false
+                              << QByteArray("SFTP=0\r\ndir=/public_html/tmp/\r\n"
+                                            "url=http://www.example.com/tmp/\r\nSSH=1\r\n");
     }
     void protocolChoiceIsStored()
     {

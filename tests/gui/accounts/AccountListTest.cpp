@@ -24,10 +24,7 @@ QPushButton* Button(QWidget* dialog, const char* name)
     return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-void Click(QWidget* dialog, const char* name)
-{
-    QTest::mouseClick(Button(dialog, name), Qt::LeftButton);
-}
+void Click(QWidget* dialog, const char* name) { QTest::mouseClick(Button(dialog, name), Qt::LeftButton); }
 
 QStringList Lines(const TfrmAccountList& dialog)
 {
@@ -73,10 +70,11 @@ private slots:
         QCOMPARE(d.list.pos(), QPoint(298, 195));
         QCOMPARE(d.list.size(), QSize(358, 243));
         QCOMPARE(d.list.font().pixelSize(), 12);
-        const QList<std::pair<const char*, QRect>> rects{
-            {"lstAcList", QRect(8, 8, 263, 229)}, {"btnNew", QRect(278, 16, 75, 25)},
-            {"btnEdit", QRect(278, 48, 75, 25)},  {"btnDelete", QRect(278, 96, 75, 25)},
-            {"btnClose", QRect(278, 212, 75, 25)}};
+        const QList<std::pair<const char*, QRect>> rects{{"lstAcList", QRect(8, 8, 263, 229)},
+                                                         {"btnNew", QRect(278, 16, 75, 25)},
+                                                         {"btnEdit", QRect(278, 48, 75, 25)},
+                                                         {"btnDelete", QRect(278, 96, 75, 25)},
+                                                         {"btnClose", QRect(278, 212, 75, 25)}};
         QWidget* previous = nullptr;
         for (const auto& [name, rect] : rects) {
             QWidget* w = d.list.findChild<QWidget*>(QString::fromLatin1(name));
@@ -519,8 +517,7 @@ private slots:
         script.then(Is<TfrmAccountList>(), [&](QWidget* w) {
             QListWidget* list = w->findChild<QListWidget*>("lstAcList");
             if (list->count() > 2) {
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                  list->visualItemRect(list->item(2)).center());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
                 QTest::keyClick(list, Qt::Key_Return); // Enter in the list closes nothing
             }
             if (closer == "button")

@@ -1,6 +1,6 @@
 // The first run: the notice, the dialog of its own, Cancel, OK, and a save that fails.
-#include "accounts/AccountStore.h"
 #include "gui/accounts/FirstAccountFlow.h"
+#include "accounts/AccountStore.h"
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/support/ModalScript.h"
 #include "gui/support/TestHome.h"
@@ -22,9 +22,8 @@ void AnswerNotice(ModalScript& script)
 {
     script.then(kNotice, [](QWidget* box) {
         QCOMPARE(box->windowTitle(), QStringLiteral("Velmora"));
-        QCOMPARE(MessageText(box),
-                 QString::fromUtf8("サーバーアカウント情報がないので追加してください。\r\n"
-                                   "（初回起動時は必ずこのメッセージが出ます。"));
+        QCOMPARE(MessageText(box), QString::fromUtf8("サーバーアカウント情報がないので追加してください。\r\n"
+                                                     "（初回起動時は必ずこのメッセージが出ます。"));
         QTest::keyClick(box, Qt::Key_Return);
     });
 }

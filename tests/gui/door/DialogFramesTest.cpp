@@ -69,11 +69,14 @@ private slots:
             TfrmAccountEdit edit;
             frame = FrameOf(&edit);
         } else if (dialog == "first run") {
-            frame = MessageBoxFrame("velmoraFirstRunBox", [] { RunFirstAccountFlow(); }, true);
+            frame = MessageBoxFrame(
+                "velmoraFirstRunBox", [] { RunFirstAccountFlow(); }, true);
         } else if (dialog == "confirm") {
-            frame = MessageBoxFrame("velmoraConfirmBox", [] { AskConfirmation(nullptr, "?"); }, false);
+            frame = MessageBoxFrame(
+                "velmoraConfirmBox", [] { AskConfirmation(nullptr, "?"); }, false);
         } else {
-            frame = MessageBoxFrame("velmoraErrorBox", [] { ShowErrorBox(nullptr, "!"); }, false);
+            frame = MessageBoxFrame(
+                "velmoraErrorBox", [] { ShowErrorBox(nullptr, "!"); }, false);
         }
         QVERIFY(frame.flags.testFlag(Qt::CustomizeWindowHint)); // the frame is ours to say
         QVERIFY(!frame.flags.testFlag(Qt::WindowMinimizeButtonHint));

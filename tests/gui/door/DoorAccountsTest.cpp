@@ -5,9 +5,9 @@
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/TfrmMain.h"
-#include "platform/TextEncoding.h"
 #include "gui/support/ModalScript.h"
 #include "gui/support/TestHome.h"
+#include "platform/TextEncoding.h"
 
 #include <QAction>
 #include <QApplication>

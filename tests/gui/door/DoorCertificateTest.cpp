@@ -1,11 +1,11 @@
 // The door's question about a refused server certificate, driven by keys against real servers
 // with certificates made for the test: what each case shows and offers, the decision stored for
 // that account alone, the drop sent again, and no question where none is needed.
+#include "gui/support/ModalScript.h"
+#include "gui/support/TestHome.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
 #include "support/TestCa.h"
-#include "gui/support/ModalScript.h"
-#include "gui/support/TestHome.h"
 
 #include "accounts/AccountStore.h"
 #include "gui/door/AppSetup.h"
@@ -40,8 +40,7 @@ QString Text(QWidget* dialog, const char* name)
 }
 bool Shown(QWidget* dialog, const char* name) { return dialog->findChild<QWidget*>(name)->isVisible(); }
 
-void AddSecureAccount(const std::string& name, const velmora::test::RealFtpServer& server,
-                      const std::string& pin = {})
+void AddSecureAccount(const std::string& name, const velmora::test::RealFtpServer& server, const std::string& pin = {})
 {
     ListAccountNames(); // makes the account folder
     ServerAccount account;
@@ -117,14 +116,26 @@ void DoorCertificateTest::eachCaseOffersItsDecisionAndTheDropGoesAgain_data()
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("storedPin");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("other_name") << "wrong" << "" << "証明書の名前で接続する(&N)" << int(Qt::Key_N) << "wrong.example" << ""
+    QTest::newRow("other_name") << "wrong"
+                                << ""
+                                << "証明書の名前で接続する(&N)" << int(Qt::Key_N) << "wrong.example"
+                                << ""
                                 << "証明書が別の名前で発行されています";
-    QTest::newRow("self_signed") << "self" << "" << "この証明書を信頼する(&T)" << int(Qt::Key_T) << "" << "self"
+    QTest::newRow("self_signed") << "self"
+                                 << ""
+                                 << "この証明書を信頼する(&T)" << int(Qt::Key_T) << ""
+                                 << "self"
                                  << "証明書が信頼できる発行者のものではありません (自己署名など)";
-    QTest::newRow("expired") << "expired" << "" << "この証明書を信頼する(&T)" << int(Qt::Key_T) << "" << "expired"
+    QTest::newRow("expired") << "expired"
+                             << ""
+                             << "この証明書を信頼する(&T)" << int(Qt::Key_T) << ""
+                             << "expired"
                              << "証明書の有効期限が切れているか、まだ有効になっていません";
-    QTest::newRow("changed") << "server" << "self" << "新しい証明書を信頼する(&T)" << int(Qt::Key_T) << ""
-                             << "server" << "証明書が、信頼したときのものから変わっています";
+    QTest::newRow("changed") << "server"
+                             << "self"
+                             << "新しい証明書を信頼する(&T)" << int(Qt::Key_T) << ""
+                             << "server"
+                             << "証明書が、信頼したときのものから変わっています";
 }
 
 void DoorCertificateTest::eachCaseOffersItsDecisionAndTheDropGoesAgain()
@@ -163,8 +174,8 @@ void DoorCertificateTest::eachCaseOffersItsDecisionAndTheDropGoesAgain()
     ModalScript script;
     script.named(QStringLiteral("the certificate question")).then(kQuestion, [&](QWidget* w) {
         seen["title"] = w->windowTitle();
-        for (const char* label : {"lblProblem", "lblAccount", "lblHost", "lblFingerprint", "lblIssuer", "lblDates",
-                                  "lblOldFingerprint"})
+        for (const char* label :
+             {"lblProblem", "lblAccount", "lblHost", "lblFingerprint", "lblIssuer", "lblDates", "lblOldFingerprint"})
             seen[label] = Text(w, label);
         for (const char* widget : {"lblWarning", "lblOldFingerprint", "cboName"})
             seen[QStringLiteral("shown ") + widget] = Shown(w, widget) ? "yes" : "no";

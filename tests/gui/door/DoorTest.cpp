@@ -6,10 +6,10 @@
 #include "support/TestFiles.h"
 
 #include "accounts/AccountStore.h"
-#include "gui/accounts/TfrmAccountEdit.h"
-#include "gui/accounts/TfrmAccountList.h"
 #include "app/core/Transports.h"
 #include "app/core/UploadService.h"
+#include "gui/accounts/TfrmAccountEdit.h"
+#include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/TfrmMain.h"
@@ -23,13 +23,13 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QListWidget>
 
 #include <filesystem>
 #include <memory>
@@ -71,10 +71,7 @@ void AddAccount(const std::string& name, const std::string& host = "ftp.test", c
     WriteAccount(account);
 }
 
-void AddAccount(const QString& name, const std::string& host = "ftp.test")
-{
-    AddAccount(name.toStdString(), host);
-}
+void AddAccount(const QString& name, const std::string& host = "ftp.test") { AddAccount(name.toStdString(), host); }
 
 void AddServerAccount(const QString& name, const velmora::test::RealFtpServer& server,
                       const std::string& url = "http://example.test/up/")
@@ -191,11 +188,11 @@ void DoorTest::menuHasItsItemsInOrder()
 {
     AddAccount(QStringLiteral("one"));
     auto door = MakeDoor();
-    QCOMPARE(Captions(door->pop()->actions()),
-             (QStringList{QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"),
-                          QStringLiteral("-"),
-                          QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
-                          QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
+    QCOMPARE(
+        Captions(door->pop()->actions()),
+        (QStringList{QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"),
+                     QStringLiteral("-"), QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
+                     QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
     QStringList names;
     for (const QAction* a : door->pop()->actions())
         names << a->objectName();
@@ -297,7 +294,7 @@ void DoorTest::closeWritesTheSettingsInOrder()
 
 void DoorTest::closeKeepsTheDoorOpenWhenSettingsCannotBeWritten()
 {
-    AddAccount(QStringLiteral("A")); // no first run
+    AddAccount(QStringLiteral("A"));                         // no first run
     QVERIFY(QDir().mkpath(m_home->path() + "settings.ini")); // a folder where the file should be
     auto door = MakeDoor();
     QSignalSpy closed(door.get(), &TfrmMain::closed);
@@ -482,11 +479,21 @@ void DoorTest::picturesAreFoundOrSilentlyBuiltIn_data()
     QTest::addColumn<QString>("programPicture"); // what the program's folder holds
     QTest::addColumn<QString>("shown");          // "built-in", "red", "blue"
     QTest::addColumn<bool>("box");               // an error box naming the configuration's file
-    QTest::newRow("no picture anywhere") << "" << "" << "built-in" << false;
-    QTest::newRow("the user's own picture wins") << "red" << "blue" << "red" << false;
-    QTest::newRow("beside the program") << "" << "blue" << "blue" << false;
-    QTest::newRow("any letter case") << "RED" << "" << "red" << false;
-    QTest::newRow("corrupt in the configuration folder") << "corrupt" << "blue" << "built-in" << true;
+    QTest::newRow("no picture anywhere") << ""
+                                         << ""
+                                         << "built-in" << false;
+    QTest::newRow("the user's own picture wins") << "red"
+                                                 << "blue"
+                                                 << "red" << false;
+    QTest::newRow("beside the program") << ""
+                                        << "blue"
+                                        << "blue" << false;
+    QTest::newRow("any letter case") << "RED"
+                                     << ""
+                                     << "red" << false;
+    QTest::newRow("corrupt in the configuration folder") << "corrupt"
+                                                         << "blue"
+                                                         << "built-in" << true;
 }
 
 void DoorTest::picturesAreFoundOrSilentlyBuiltIn()
@@ -579,8 +586,7 @@ void DoorTest::dropStoresFilesCopiesAddressesAndRingsTheAccountsDing()
     auto door = MakeDoor();
     QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
     QSignalSpy sound(door.get(), &TfrmMain::soundRequested);
-    door->dropsDrop({QString::fromStdString(m_files / "first file.txt"),
-                     QString::fromStdString(m_files / "folder"),
+    door->dropsDrop({QString::fromStdString(m_files / "first file.txt"), QString::fromStdString(m_files / "folder"),
                      QString::fromStdString(m_files / "second.bin")});
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.first().at(0).toBool(), true);
@@ -642,8 +648,7 @@ void DoorTest::dropDuringAnUploadRunsAfterIt()
     auto door = MakeDoor();
     QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
     QStringList clipboards;
-    connect(door.get(), &TfrmMain::uploadFinished, this,
-            [&] { clipboards << QGuiApplication::clipboard()->text(); });
+    connect(door.get(), &TfrmMain::uploadFinished, this, [&] { clipboards << QGuiApplication::clipboard()->text(); });
     door->dropsDrop({QString::fromStdString(m_files / "big.bin")});
     door->dropsDrop({QString::fromStdString(m_files / "small.txt")});
     QVERIFY(QTest::qWaitFor([&] { return finished.count() == 2; }, 60000));

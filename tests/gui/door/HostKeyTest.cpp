@@ -14,10 +14,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
@@ -90,8 +90,10 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("trust");
-        QTest::newRow("unknown") << false << "ホスト鍵の確認" << "信頼して接続する(&T)";
-        QTest::newRow("changed") << true << "ホスト鍵が変わっています" << "新しい鍵を信頼する(&T)";
+        QTest::newRow("unknown") << false << "ホスト鍵の確認"
+                                 << "信頼して接続する(&T)";
+        QTest::newRow("changed") << true << "ホスト鍵が変わっています"
+                                 << "新しい鍵を信頼する(&T)";
     }
     void dialogShowsTheFacts()
     {

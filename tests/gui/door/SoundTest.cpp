@@ -36,8 +36,16 @@ int Peak(const QByteArray& raw)
 QByteArray Wav(quint16 bits, quint16 channels, quint32 rate, const QByteArray& samples, const QByteArray& extra = {})
 {
     QByteArray fmt;
-    auto le16 = [](QByteArray& b, quint16 v) { char c[2]; qToLittleEndian(v, c); b.append(c, 2); };
-    auto le32 = [](QByteArray& b, quint32 v) { char c[4]; qToLittleEndian(v, c); b.append(c, 4); };
+    auto le16 = [](QByteArray& b, quint16 v) {
+        char c[2];
+        qToLittleEndian(v, c);
+        b.append(c, 2);
+    };
+    auto le32 = [](QByteArray& b, quint32 v) {
+        char c[4];
+        qToLittleEndian(v, c);
+        b.append(c, 4);
+    };
     le16(fmt, 1);
     le16(fmt, channels);
     le32(fmt, rate);
@@ -73,7 +81,8 @@ private slots:
         QTest::newRow("8-bit stereo 11025 Hz") << Wav(8, 2, 11025, QByteArray(4, 'x')) << 4 << 1102 * 2 << char(0x80);
         QByteArray list = "LIST";
         list += QByteArray("\x04\x00\x00\x00info", 8);
-        QTest::newRow("other chunk before data") << Wav(16, 2, 8000, QByteArray(8, 'x'), list) << 8 << 800 * 4 << char(0);
+        QTest::newRow("other chunk before data")
+            << Wav(16, 2, 8000, QByteArray(8, 'x'), list) << 8 << 800 * 4 << char(0);
     }
 
     void padding()
@@ -160,9 +169,9 @@ private slots:
         QProcess recorder;
         const QString raw = account.filePath(QStringLiteral("recorded.raw"));
         recorder.setStandardOutputFile(raw);
-        recorder.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                                                 QStringLiteral("--channels=1"), QStringLiteral("--rate=44100"),
-                                                 QStringLiteral("-d"), QStringLiteral("velmora_test.monitor")});
+        recorder.start(QStringLiteral("parec"),
+                       {QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                        QStringLiteral("--rate=44100"), QStringLiteral("-d"), QStringLiteral("velmora_test.monitor")});
         QVERIFY(recorder.waitForStarted());
         QTest::qWait(500);
         CompletionSound sound;

@@ -2,9 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QTimer>
-#include <QPushButton>
 #include <QWidget>
 
 #include <functional>

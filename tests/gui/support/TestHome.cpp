@@ -46,8 +46,7 @@ QMap<QString, QByteArray> TestHome::snapshot() const
 {
     QMap<QString, QByteArray> files;
     const QDir root(m_dir.path());
-    QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
         QFile f(file);

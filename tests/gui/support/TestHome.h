@@ -22,8 +22,7 @@ public:
     QString serverDir() const { return path() + QStringLiteral("Server/"); }
 
     // Writes an account through the store.
-    void addAccount(const QString& name, const QString& host = QStringLiteral("ftp.test"),
-                    bool secure = false);
+    void addAccount(const QString& name, const QString& host = QStringLiteral("ftp.test"), bool secure = false);
     // The bytes of the account's file; empty when it does not exist.
     QByteArray accountFile(const QString& name) const;
     // Every file under the program folder, by relative path, with its bytes.

@@ -20,16 +20,13 @@ private slots:
         const int bottomRight = int(Anchors(Anchor::Bottom | Anchor::Right));
         const int topLeft = int(Anchors(Anchor::Left | Anchor::Top));
         QTest::newRow("list grows") << QRect(8, 8, 263, 229) << all << grown << QRect(8, 8, 363, 329);
-        QTest::newRow("top right moves right") << QRect(278, 16, 75, 25) << topRight << grown
-                                               << QRect(378, 16, 75, 25);
-        QTest::newRow("bottom right moves both") << QRect(278, 212, 75, 25) << bottomRight << grown
-                                                 << QRect(378, 312, 75, 25);
-        QTest::newRow("top left stays") << QRect(152, 96, 145, 97) << topLeft << grown
-                                        << QRect(152, 96, 145, 97);
-        QTest::newRow("list at the minimum size") << QRect(8, 8, 263, 229) << all << QSize(112, 173)
-                                                  << QRect(8, 8, 17, 159);
-        QTest::newRow("never a negative size") << QRect(8, 8, 263, 229) << all << QSize(10, 10)
-                                               << QRect(8, 8, 0, 0);
+        QTest::newRow("top right moves right") << QRect(278, 16, 75, 25) << topRight << grown << QRect(378, 16, 75, 25);
+        QTest::newRow("bottom right moves both")
+            << QRect(278, 212, 75, 25) << bottomRight << grown << QRect(378, 312, 75, 25);
+        QTest::newRow("top left stays") << QRect(152, 96, 145, 97) << topLeft << grown << QRect(152, 96, 145, 97);
+        QTest::newRow("list at the minimum size")
+            << QRect(8, 8, 263, 229) << all << QSize(112, 173) << QRect(8, 8, 17, 159);
+        QTest::newRow("never a negative size") << QRect(8, 8, 263, 229) << all << QSize(10, 10) << QRect(8, 8, 0, 0);
     }
     void anchoredRect()
     {
