@@ -61,28 +61,8 @@ sleep 0.3
 # Two files dragged from another program onto the door: a real XDND drag.
 printf 'first file\n' >"$work/drop/first.txt"
 head -c 300000 /dev/urandom >"$work/drop/second file.bin"
-"$drag_source" "$work/drop/first.txt" "$work/drop/second file.bin" >"$work/drag.out" 2>"$work/drag.err" &
-drag_pid=$!
-E2E_PIDS+=($drag_pid)
-source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
-xdotool mousemove $((X + 40)) $((Y + 40))
-sleep 0.2
-xdotool mousedown 1
-sleep 0.3
-# Move in steps, as a hand does: drag and drop protocols follow the pointer's motion.
-for step in $(seq 1 20); do
-  xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
-  sleep 0.05
-done
-sleep 0.5
-xdotool mouseup 1
-for i in $(seq 100); do
-  kill -0 "$drag_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$(cat "$work/drag.out")" = copy ] || fail "the drop was not taken as a copy: '$(cat "$work/drag.out")'"
+drag_onto_door "$work/drop/first.txt" "$work/drop/second file.bin"
+drag_was_copy
 
 # The server got both files, and the clipboard holds their two addresses.
 for i in $(seq 200); do

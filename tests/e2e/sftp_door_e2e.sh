@@ -45,22 +45,7 @@ sleep 0.5
 
 # A file with a Japanese name and a space, dragged from another program onto the door.
 printf 'over ssh\n' >"$work/drop/写真 1.txt"
-"$drag_source" "$work/drop/写真 1.txt" >"$work/drag.out" 2>"$work/drag.err" &
-drag_pid=$!
-E2E_PIDS+=($drag_pid)
-source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$source_window")"
-xdotool mousemove $((X + 40)) $((Y + 40))
-sleep 0.2
-xdotool mousedown 1
-sleep 0.3
-for step in $(seq 1 20); do
-  xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
-  sleep 0.05
-done
-sleep 0.5
-xdotool mouseup 1
+drag_onto_door "$work/drop/写真 1.txt"
 
 # The key is unknown: the door asks, showing the fingerprint ssh-keygen shows.
 dialog=$(wait_window 'ホスト鍵の確認' 30) || fail "no host-key dialog ($(cat "$work/velmora.log"))"

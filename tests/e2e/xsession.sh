@@ -81,6 +81,39 @@ shot() {
   import -window root "$1" || fail "screenshot $1"
 }
 
+# drag_onto_door FILE...   a real XDND drag of the files from another program ($drag_source) onto
+#                          the door at the screen's centre; the source's pid is left in DRAG_PID.
+drag_onto_door() {
+  "$drag_source" "$@" >"$work/drag.out" 2>"$work/drag.err" &
+  DRAG_PID=$!
+  E2E_PIDS+=($DRAG_PID)
+  local source_window step
+  source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$source_window")"
+  xdotool mousemove $((X + 40)) $((Y + 40))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.3
+  # Move in steps, as a hand does: drag and drop protocols follow the pointer's motion.
+  for step in $(seq 1 20); do
+    xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
+    sleep 0.05
+  done
+  sleep 0.5
+  xdotool mouseup 1
+}
+
+# drag_was_copy   waits for the drag source to end and fails unless the door took a copy.
+drag_was_copy() {
+  local i
+  for i in $(seq 100); do
+    kill -0 "$DRAG_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$(cat "$work/drag.out")" = copy ] || fail "the drop was not taken as a copy: '$(cat "$work/drag.out")'"
+}
+
 start_ftp_server() {
   local dir=$1 root=$2 user=$3 password=$4 i
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/pyftpd_server.py" --root "$root" \
