@@ -1,6 +1,6 @@
 #include "app/StartDoor.h"
 
-#include "app/core/DoorHandOff.h"
+#include "app/handoff/DoorHandOff.h"
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "platform/Fd.h"

@@ -1,8 +1,8 @@
 #include "app/StartDoor.h"
 #include "app/Version.h"
-#include "app/core/AccountCommand.h"
-#include "app/core/CommandLine.h"
-#include "app/core/UploadCommand.h"
+#include "app/commands/AccountCommand.h"
+#include "app/commands/CommandLine.h"
+#include "app/commands/UploadCommand.h"
 #include "platform/Terminal.h"
 
 #include <iostream>

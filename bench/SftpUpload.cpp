@@ -2,7 +2,7 @@
 // folder, store each file, disconnect. For bench/sftp_bench.sh until `velmora upload` speaks SFTP.
 //
 //   sftp_upload HOST USER KEYFILE HOSTKEY DIR FILE...
-#include "net/SftpClient.h"
+#include "net/ssh/SftpClient.h"
 #include "platform/Error.h"
 
 #include <cstdio>

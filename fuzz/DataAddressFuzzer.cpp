@@ -5,7 +5,7 @@
 // Input: two bytes of a port, then a reply line.
 
 #include "fuzz/FuzzCheck.h"
-#include "net/DataAddress.h"
+#include "net/ftp/DataAddress.h"
 
 #include <cstddef>
 #include <cstdint>

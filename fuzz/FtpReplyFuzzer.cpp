@@ -8,7 +8,7 @@
 // bytes from the server.
 
 #include "fuzz/FuzzCheck.h"
-#include "net/FtpReply.h"
+#include "net/ftp/FtpReply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // message is taken only with every path absolute, non-empty, not too long and free of NUL; what
 // is taken is written again by the sender byte for byte; a refusal always says why.
 
-#include "app/core/DoorHandOff.h"
+#include "app/handoff/DoorHandOff.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "net/Stream.h"
 
-#include "net/CertificateCheck.h"
+#include "net/tls/CertificateCheck.h"
 #include "platform/Error.h"
 
 #include <arpa/inet.h>

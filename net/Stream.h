@@ -1,10 +1,10 @@
 #pragma once
 
-#include "net/CertificateFacts.h"
 #include "net/Deadline.h"
 #include "net/Socket.h"
-#include "net/Tls.h"
-#include "net/TlsTrust.h"
+#include "net/tls/CertificateFacts.h"
+#include "net/tls/Tls.h"
+#include "net/tls/TlsTrust.h"
 
 #include <cstddef>
 #include <string>

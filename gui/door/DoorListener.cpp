@@ -1,6 +1,6 @@
 #include "gui/door/DoorListener.h"
 
-#include "app/core/DoorHandOff.h"
+#include "app/handoff/DoorHandOff.h"
 #include "gui/door/TfrmMain.h"
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/CertificateDecision.h"
+#include "app/trust/CertificateDecision.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "gui/door/TfrmHostKey.h"
 
-#include "app/core/HostKeyDecision.h"
+#include "app/trust/HostKeyDecision.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
 #include "ui_TfrmHostKey.h"

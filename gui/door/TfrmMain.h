@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/AccountInEffect.h"
-#include "app/core/UploadJob.h"
+#include "app/upload/AccountInEffect.h"
+#include "app/upload/UploadJob.h"
 
 #include <QPixmap>
 #include <QPoint>

@@ -3,7 +3,7 @@
 // exception leaves the scope. A change of the account in effect leaves no copy of the old
 // password in the object, in a reused buffer or in a freed one.
 #include "accounts/AccountStore.h"
-#include "app/core/AccountInEffect.h"
+#include "app/upload/AccountInEffect.h"
 #include "platform/Wipe.h"
 
 #include <gtest/gtest.h>

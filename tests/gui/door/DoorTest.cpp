@@ -6,14 +6,14 @@
 #include "support/TestFiles.h"
 
 #include "accounts/AccountStore.h"
-#include "app/core/Transports.h"
-#include "app/core/UploadService.h"
+#include "app/upload/Transports.h"
+#include "app/upload/UploadService.h"
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/TfrmMain.h"
-#include "net/FtpClient.h"
+#include "net/ftp/FtpClient.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The host-key dialog driven by keys, what trusting stores, and the door's SFTP drop: refused for
 // an unknown key, asked, trusted, sent again, stored, addresses on the clipboard.
 #include "accounts/AccountStore.h"
-#include "app/core/HostKeyDecision.h"
+#include "app/trust/HostKeyDecision.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/TfrmHostKey.h"
 #include "gui/door/TfrmMain.h"

@@ -1,0 +1,166 @@
+#include "app/commands/UploadCommand.h"
+
+#include "accounts/AccountStore.h"
+#include "app/commands/CertificateAdvice.h"
+#include "app/commands/HostKeyHint.h"
+#include "app/commands/Options.h"
+#include "app/upload/AccountInEffect.h"
+#include "app/upload/Activation.h"
+#include "app/upload/Settings.h"
+#include "app/upload/Transports.h"
+#include "app/upload/UploadJob.h"
+#include "net/ftp/FtpClient.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+namespace velmora {
+
+namespace {
+
+struct UploadArgs {
+    std::string account;
+    bool accountGiven = false;
+    std::vector<std::string> files;
+};
+
+UploadArgs ParseArgs(const ParsedOptions& parsed)
+{
+    UploadArgs args;
+    if (const std::optional<std::string> account = parsed.Value("account")) {
+        args.account = *account;
+        args.accountGiven = true;
+    }
+    args.files = parsed.operands;
+    if (args.files.empty())
+        throw UsageError("アップロードするファイルを指定してください");
+    return args;
+}
+
+// The door's choice at start: the remembered server when it is listed (letter case counts),
+// else the first listed one.
+std::string ChooseAccount(const UploadArgs& args)
+{
+    if (args.accountGiven)
+        return args.account;
+    const std::vector<std::string> names = ListAccountNames();
+    if (names.empty())
+        throw Error("アカウントがありません。velmora account set で作ってください");
+    const std::string remembered = ReadSettings(0, 0).currentServer;
+    if (std::find(names.begin(), names.end(), remembered) != names.end())
+        return remembered;
+    return names.front();
+}
+
+std::string Size(std::uint64_t bytes)
+{
+    char text[32];
+    if (bytes >= (1u << 20))
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+    else
+        std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024);
+    return text;
+}
+
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& err) : m_err(err) {}
+    ~ProgressBar()
+    {
+        if (m_shown)
+            m_err << "\n" << std::flush;
+    }
+
+    void Update(std::uint64_t sent, std::uint64_t total)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_shown && sent < total && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        m_shown = true;
+        constexpr int kWidth = 30;
+        const double part = total ? static_cast<double>(sent) / static_cast<double>(total) : 1.0;
+        const int filled = static_cast<int>(part * kWidth);
+        m_err << "\r[" << std::string(filled, '#') << std::string(kWidth - filled, ' ') << "] "
+              << static_cast<int>(part * 100) << "% " << Size(sent) << " / " << Size(total) << "   " << std::flush;
+    }
+
+private:
+    std::ostream& m_err;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_last;
+};
+
+} // namespace
+
+std::string UploadUsageText()
+{
+    return "使い方: velmora upload [--account NAME] [--] FILE...\n"
+           "\n"
+           "ファイルをアップロードし、保存できたファイルごとにアドレスを一行ずつ表示します。\n"
+           "  --account NAME  使うアカウント (省略時はドアで最後に選んだサーバー、なければ最初のアカウント)\n"
+           "  -h, --help      この説明を表示します\n"
+           "端末では標準エラー出力に進み具合を表示します。VELMORA_FTP_TRACE=1 でサーバーとのやり取りも\n"
+           "表示します (パスワードは伏せます)。-- の後はすべてファイル名として扱います。\n";
+}
+
+int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
+{
+    UploadArgs parsed;
+    try {
+        const ParsedOptions options = ParseOptions(args, {{"account", true}, {"help", false, 'h'}});
+        if (options.Has("help")) {
+            out << UploadUsageText();
+            return 0;
+        }
+        parsed = ParseArgs(options);
+    } catch (const UsageError& e) {
+        err << kMessagePrefix << e.what() << "\n" << UploadUsageText();
+        return 2;
+    }
+    AccountInEffect state;
+    try {
+        const std::string name = ChooseAccount(parsed);
+        if (!ActivateAccount(state, name))
+            throw Error("アカウント「" + name + "」はありません");
+    } catch (const Error& e) {
+        err << kMessagePrefix << e.what() << "\n";
+        return 1;
+    }
+    state.setCopyOption(true); // the addresses are this command's output
+
+    Transports clients;
+    // The conversation with the server, for finding out why an upload fails (password masked).
+    if (const char* trace = std::getenv("VELMORA_FTP_TRACE"); trace && *trace && std::string(trace) != "0")
+        clients.ftp().SetTrace([&err](const std::string& line) { err << line << "\n"; });
+    UploadResult result;
+    {
+        ProgressBar bar(err);
+        UploadJob::Progress progress;
+        if (progressBar)
+            progress = [&bar](std::uint64_t sent, std::uint64_t total) { bar.Update(sent, total); };
+        result = UploadJob(clients, state).Run(parsed.files, progress);
+    }
+    // One address per stored file, also when a later file failed.
+    std::string text = result.addressText;
+    for (std::size_t pos; (pos = text.find("\r\n")) != std::string::npos;) {
+        out << text.substr(0, pos) << "\n";
+        text.erase(0, pos + 2);
+    }
+    out << std::flush;
+    if (!result.ok) {
+        err << kMessagePrefix << result.message << "\n";
+        if (result.certificate)
+            err << CertificateAdvice(state.name(), *result.certificate);
+        if (result.hostKey)
+            err << HostKeyHint(*result.hostKey);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace velmora

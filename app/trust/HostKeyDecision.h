@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/upload/UploadJob.h"
+
+#include <string>
+
+namespace velmora {
+
+// What the door asks when an SFTP server's host key is not the account's trusted one, and what
+// the answer does. Cancel is the default and stores nothing; a stored key is only ever replaced
+// by an explicit answer for exactly the key that was shown.
+class HostKeyDecision {
+public:
+    explicit HostKeyDecision(HostKeyQuestion question) : m_question(std::move(question)) {}
+
+    const HostKeyQuestion& question() const { return m_question; }
+    bool changed() const { return m_question.kind == HostKeyError::Kind::Changed; }
+
+    std::string caption() const;
+    // The facts, one per line: host, key type, fingerprint(s).
+    std::string facts() const;
+    // Empty for an unknown key.
+    std::string warning() const;
+    std::string trustCaption() const;
+
+    // Makes the presented key the account's `HostKey`. False (nothing written) when the account
+    // is gone or was changed meanwhile (another host or another stored key): what was shown no
+    // longer describes it. Throws Error when the file cannot be written.
+    bool Trust() const;
+
+private:
+    HostKeyQuestion m_question;
+};
+
+} // namespace velmora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "net/Deadline.h"
+#include "net/ssh/SftpWire.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+struct ssh_channel_struct;
+
+namespace velmora {
+
+class SshSession;
+
+// SFTP version 3 spoken over one SSH channel: whole packets out, whole replies in. Every wait
+// obeys the deadline it is given; `idle` waits extend it whenever bytes move.
+class SftpChannel {
+public:
+    SftpChannel(SshSession& session, ssh_channel_struct* channel);
+    ~SftpChannel();
+    SftpChannel(const SftpChannel&) = delete;
+    SftpChannel& operator=(const SftpChannel&) = delete;
+
+    // INIT and VERSION.
+    void Start(const Deadline& deadline);
+
+    std::uint32_t NextId() { return m_nextId++; }
+    // Sends bytes (one or more whole packets), waiting for the server's window as needed.
+    void Send(const char* data, std::size_t size, Deadline& deadline);
+    void Send(const std::string& packet, Deadline& deadline) { Send(packet.data(), packet.size(), deadline); }
+    // The next reply, waiting for it; or nullopt right away when `wait` is false and no whole
+    // reply has arrived yet.
+    std::optional<sftp::Reply> Receive(Deadline& deadline, bool wait = true);
+    // Sends a request and reads its reply.
+    sftp::Reply Call(const std::string& packet, std::uint32_t id, Deadline& deadline);
+
+    // Whether this session may still be used for further requests (false after a lost
+    // connection or a reply we could not make sense of).
+    bool Sound() const { return m_sound; }
+
+private:
+    // Moves whatever has arrived into the buffer; waits up to the deadline when `wait`.
+    bool Fill(Deadline& deadline, bool wait);
+    [[noreturn]] void Broken(const std::string& why);
+
+    SshSession& m_session;
+    ssh_channel_struct* m_channel;
+    std::string m_in;
+    std::size_t m_inPos = 0;
+    std::uint32_t m_nextId = 1;
+    bool m_sound = true;
+};
+
+} // namespace velmora

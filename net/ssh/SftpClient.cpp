@@ -1,0 +1,276 @@
+#include "net/ssh/SftpClient.h"
+
+#include "net/HostPort.h"
+#include "net/SigPipeBlock.h"
+#include "net/Socket.h"
+#include "net/TcpConnect.h"
+#include "net/ssh/SftpChannel.h"
+#include "net/ssh/SftpUpload.h"
+#include "net/ssh/SftpWire.h"
+#include "net/ssh/SshAuth.h"
+#include "net/ssh/SshSession.h"
+#include "platform/Error.h"
+#include "platform/Wipe.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+std::string OwnNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr std::uint32_t kDirectoryBits = 0170000;
+constexpr std::uint32_t kDirectory = 0040000;
+
+} // namespace
+
+// One logged-in SSH connection with its SFTP channel.
+struct SftpClient::Session {
+    Session(int fd, const HostPort& hp, const std::string& where) : ssh(fd, hp.host, hp.port, where) {}
+    ~Session()
+    {
+        // Closing the channel must not wait for a server that stalled or went away.
+        ssh.StopWaiting();
+        sftp.reset();
+    }
+
+    SshSession ssh;
+    std::unique_ptr<SftpChannel> sftp; // destroyed before the connection
+};
+
+// Serialises operations and lets Disconnect on another thread end the running one.
+class SftpClient::OperationGuard {
+public:
+    OperationGuard(SftpClient& client, bool connecting) : m_client(client), m_lock(client.m_operation)
+    {
+        std::lock_guard state(client.m_stateMutex);
+        if (connecting) {
+            client.m_abort = false;
+            client.m_waker->Drain();
+        } else if (client.m_abort) {
+            throw Error("切断されたため中止しました");
+        }
+        client.m_busy = true;
+        client.m_busyThread = std::this_thread::get_id();
+    }
+    ~OperationGuard()
+    {
+        std::lock_guard state(m_client.m_stateMutex);
+        m_client.m_busy = false;
+    }
+
+private:
+    SftpClient& m_client;
+    std::unique_lock<std::timed_mutex> m_lock;
+    SigPipeBlock m_sigpipe;
+};
+
+SftpClient::SftpClient() : m_waker(std::make_unique<Waker>()) {}
+
+SftpClient::~SftpClient()
+{
+    Disconnect();
+    SecureWipe(m_password.data(), m_password.size());
+    SecureWipe(m_user.data(), m_user.size());
+}
+
+void SftpClient::SetHost(const std::string& host) { m_host = host; }
+void SftpClient::SetUser(const std::string& user)
+{
+    SecureWipe(m_user.data(), m_user.size());
+    m_user = user;
+}
+void SftpClient::SetPassword(const std::string& password)
+{
+    SecureWipe(m_password.data(), m_password.size());
+    m_password = password;
+}
+void SftpClient::SetKeyFile(const std::string& path) { m_keyFile = path; }
+void SftpClient::SetHostKey(const std::string& fingerprint) { m_hostKey = fingerprint; }
+void SftpClient::SetLimits(const Limits& limits) { m_limits = limits; }
+
+std::optional<HostKeyFacts> SftpClient::PresentedHostKey() const
+{
+    std::lock_guard lock(m_factsMutex);
+    return m_presented;
+}
+
+void SftpClient::CloseLocked()
+{
+    SigPipeBlock sigpipe; // the goodbye may go to a server that has gone
+    m_connected = false;
+    {
+        // The socket number is forgotten before libssh closes it, so a shutdown from another
+        // thread can never hit a descriptor that was reused meanwhile.
+        std::lock_guard state(m_stateMutex);
+        m_socket = -1;
+    }
+    m_session.reset();
+    m_dir.clear();
+}
+
+void SftpClient::Rethrow(const char* abortedMessage)
+{
+    bool aborted;
+    {
+        std::lock_guard state(m_stateMutex);
+        aborted = m_abort;
+    }
+    CloseLocked();
+    if (aborted)
+        throw Error(abortedMessage);
+    throw;
+}
+
+void SftpClient::Connect()
+{
+    OperationGuard guard(*this, true);
+    CloseLocked();
+    {
+        std::lock_guard lock(m_factsMutex);
+        m_presented.reset();
+    }
+    try {
+        const HostPort hp = ParseHostPort(m_host, 22);
+        const std::string where = HostPortText(hp.host, hp.port);
+        const Deadline deadline(m_limits.connect);
+        Fd fd = ConnectTcp(hp.host, hp.port, deadline, *m_waker);
+        m_session = std::make_unique<Session>(fd.Release(), hp, where);
+        {
+            std::lock_guard state(m_stateMutex);
+            if (m_abort)
+                throw Aborted();
+            m_socket = m_session->ssh.Socket();
+        }
+        SshSession& ssh = m_session->ssh;
+        ssh.Handshake(deadline);
+        const HostKeyFacts facts = ssh.PresentedHostKey();
+        {
+            std::lock_guard lock(m_factsMutex);
+            m_presented = facts;
+        }
+        CheckHostKey(facts, m_hostKey, where);
+        AuthenticateSsh(ssh, SshCredentials{m_user, m_password, m_keyFile}, deadline);
+        m_session->sftp = std::make_unique<SftpChannel>(ssh, ssh.OpenSftpChannel(deadline));
+        m_session->sftp->Start(deadline);
+        ssh.SetTimeout(m_limits.idle);
+        m_connected = true;
+    } catch (...) {
+        Rethrow("接続は切断により中止されました");
+    }
+}
+
+std::string SftpClient::RemotePath(const std::string& name) const
+{
+    if (m_dir.empty())
+        return name;
+    if (m_dir.back() == '/')
+        return m_dir + name;
+    return m_dir + "/" + name;
+}
+
+void SftpClient::ChangeDir(const std::string& dir)
+{
+    OperationGuard guard(*this, false);
+    if (!m_session || !m_connected)
+        throw Error("サーバーに接続していません");
+    // SFTP has no current folder: the folder is checked here and put in front of each name.
+    std::string target;
+    if (dir.empty())
+        target.clear(); // the login folder
+    else if (dir.front() == '/' || m_dir.empty())
+        target = dir;
+    else
+        target = RemotePath(dir);
+    try {
+        SftpChannel& channel = *m_session->sftp;
+        Deadline deadline(m_limits.idle);
+        const std::uint32_t id = channel.NextId();
+        const sftp::Reply reply =
+            channel.Call(sftp::Builder(sftp::Stat).U32(id).Str(target.empty() ? "." : target).Finish(), id, deadline);
+        const std::string shown = dir.empty() ? "(ログイン時のフォルダー)" : dir;
+        if (reply.type == sftp::Status) {
+            if (reply.status == sftp::NoSuchFile)
+                throw SftpRefusal("フォルダー \"" + shown + "\" がサーバーにありません");
+            throw SftpRefusal("サーバーが フォルダー \"" + shown +
+                              "\" への移動を受け付けませんでした: " + sftp::StatusText(reply.status) +
+                              (reply.message.empty() ? "" : " (" + ServerWords(reply.message) + ")"));
+        }
+        if (reply.type != sftp::Attrs)
+            throw Error("サーバーの SFTP 応答が正しくありません (STAT)");
+        if ((reply.attrFlags & sftp::AttrPermissions) && (reply.permissions & kDirectoryBits) != kDirectory)
+            throw SftpRefusal("\"" + shown + "\" はサーバー上のフォルダーではありません");
+        m_dir = target;
+    } catch (const SftpRefusal&) {
+        throw;
+    } catch (...) {
+        Rethrow("転送は切断により中止されました");
+    }
+}
+
+void SftpClient::Put(const std::string& localPath, const std::string& remoteName, const Progress& progress)
+{
+    OperationGuard guard(*this, false);
+    if (!m_session || !m_connected)
+        throw Error("サーバーに接続していません");
+    // The local file first: a file that cannot be read leaves no empty file on the server.
+    Fd file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid())
+        throw Error(localPath + " を開けません: " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(localPath + " は通常のファイルではありません");
+    const std::string name = remoteName.empty() ? OwnNameOf(localPath) : remoteName;
+    const auto total = static_cast<std::uint64_t>(st.st_size);
+    try {
+        UploadFile(*m_session->sftp, file.Get(), localPath, RemotePath(name), name, total, m_limits.idle, progress,
+                   [this] {
+                       std::lock_guard state(m_stateMutex);
+                       return m_abort;
+                   });
+    } catch (const SftpRefusal&) {
+        if (m_session->sftp->Sound())
+            throw;
+        Rethrow("転送は切断により中止されました");
+    } catch (...) {
+        Rethrow("転送は切断により中止されました");
+    }
+}
+
+void SftpClient::Disconnect()
+{
+    {
+        std::lock_guard state(m_stateMutex);
+        if (m_busy && m_busyThread == std::this_thread::get_id()) {
+            m_abort = true; // the operation this call comes from fails at its next step
+            m_waker->Wake();
+            return;
+        }
+    }
+    std::unique_lock<std::timed_mutex> lock(m_operation, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
+        std::lock_guard state(m_stateMutex);
+        if (m_busy) {
+            m_abort = true;
+            m_waker->Wake(); // a connect or name lookup in progress
+            if (m_socket >= 0)
+                ::shutdown(m_socket, SHUT_RDWR); // every libssh wait on it returns at once
+        }
+    }
+    CloseLocked();
+    std::lock_guard state(m_stateMutex);
+    m_abort = false;
+    m_waker->Drain();
+}
+
+} // namespace velmora

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "net/Transport.h"
+#include "net/ssh/SshHostKey.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace velmora {
+
+class Waker;
+
+// An SFTP client for publishing files, on libssh. The server must present the host key the
+// account trusts (SetHostKey); without one, or with another one, Connect fails with
+// HostKeyError, which carries what the server presented. Logs in with the keys of a running
+// ssh-agent, then the key file, then the password. Writes are pipelined: many requests are in
+// flight at once, so a transfer does not wait for a round trip per block.
+class SftpClient : public Transport {
+public:
+    struct Limits {
+        std::chrono::milliseconds connect{120000}; // name lookup, TCP connect, SSH handshake, login
+        std::chrono::milliseconds idle{60000};     // any wait for the server without progress
+    };
+
+    SftpClient();
+    ~SftpClient() override;
+    SftpClient(const SftpClient&) = delete;
+    SftpClient& operator=(const SftpClient&) = delete;
+
+    // The host takes "host", "host:port", "[v6]:port" or a bare IPv6 literal; port 22 by default.
+    void SetHost(const std::string& host) override;
+    void SetUser(const std::string& user) override;
+    // The login password, and the passphrase of the key file.
+    void SetPassword(const std::string& password) override;
+    void SetKeyFile(const std::string& path);
+    // The account's `HostKey`: "SHA256:" and unpadded Base64; empty when none is trusted yet.
+    void SetHostKey(const std::string& fingerprint);
+    void SetLimits(const Limits& limits);
+
+    void Connect() override;
+    // Checks that `dir` (relative to the login folder unless it starts with "/"; empty for the
+    // login folder itself) is a folder on the server; Put stores there.
+    void ChangeDir(const std::string& dir) override;
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
+    void Disconnect() override;
+    bool Connected() const override { return m_connected.load(); }
+
+    // The host key the server presented at the last Connect that got that far.
+    std::optional<HostKeyFacts> PresentedHostKey() const;
+
+private:
+    struct Session;
+    class OperationGuard;
+
+    void CloseLocked();
+    [[noreturn]] void Rethrow(const char* abortedMessage);
+    std::string RemotePath(const std::string& name) const;
+
+    std::string m_host;
+    std::string m_user;
+    std::string m_password;
+    std::string m_keyFile;
+    std::string m_hostKey;
+    Limits m_limits;
+
+    std::unique_ptr<Waker> m_waker;
+    std::unique_ptr<Session> m_session;
+    std::atomic<bool> m_connected{false};
+    std::string m_dir; // where Put stores, as sent on the wire
+
+    mutable std::mutex m_factsMutex;
+    std::optional<HostKeyFacts> m_presented;
+
+    std::timed_mutex m_operation; // held by the running operation and by Disconnect
+    std::mutex m_stateMutex;      // guards m_busy, m_busyThread, m_abort and m_socket
+    bool m_busy = false;
+    std::thread::id m_busyThread;
+    bool m_abort = false;
+    int m_socket = -1; // the session's socket, for shutting it down from another thread
+};
+
+} // namespace velmora

@@ -1,0 +1,176 @@
+// `velmora upload`: account choice as the door makes it, addresses on stdout, exit codes, and
+// the real executable storing files on vsftpd over explicit TLS with session reuse required.
+#include "app/commands/UploadCommand.h"
+
+#include "accounts/AccountStore.h"
+#include "app/upload/Settings.h"
+#include "support/Process.h"
+#include "support/RealServers.h"
+#include "support/TempDir.h"
+#include "support/TestCa.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace velmora {
+namespace {
+
+using test::ReadFile;
+using test::WriteFile;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class UploadCommandTest : public testing::Test {
+protected:
+    void SetUp() override { m_ca.TrustInThisProcess(); }
+
+    static void Account(const std::string& name, const test::RealFtpServer& server, bool secure, const std::string& url,
+                        const std::string& host = {})
+    {
+        ListAccountNames(); // makes the account folder
+        ServerAccount a;
+        a.name = name;
+        a.host = host.empty() ? server.Host() : host;
+        a.user = server.User();
+        a.password = server.Password();
+        a.passive = true;
+        a.secure = secure;
+        a.dir = ".";
+        a.url = url;
+        WriteAccount(a);
+    }
+
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        WriteFile(m_files / name, bytes);
+        return m_files / name;
+    }
+
+    static Outcome Run(const std::vector<std::string>& args)
+    {
+        std::ostringstream out, err;
+        const int status = RunUploadCommand(args, out, err, false);
+        return {status, out.str(), err.str()};
+    }
+
+    test::TempDir m_home;
+    test::ScopedEnv m_env{"VELMORA_HOME", m_home.path()};
+    test::TempDir m_files;
+    test::TestCa m_ca;
+};
+
+TEST_F(UploadCommandTest, ChoosesTheAccountAsTheDoorDoesAndWritesNoSettings)
+{
+    test::VsftpdServer server;
+    Account("A", server, false, "http://A/");
+    Account("b", server, false, "http://b/");
+    const std::string file = File("x.txt", "x");
+
+    struct Case {
+        const char* remembered; // nullptr: no settings file
+        std::vector<std::string> extra;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, {}, "http://A/x.txt\n"},             // the first listed
+        {"b", {}, "http://b/x.txt\n"},                 // the remembered one
+        {"B", {}, "http://A/x.txt\n"},                 // letter case counts, as in the door's menu
+        {"gone", {}, "http://A/x.txt\n"},              // a remembered account that no longer exists
+        {"b", {"--account", "A"}, "http://A/x.txt\n"}, // the named one wins
+        {nullptr, {"--account=b"}, "http://b/x.txt\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(SettingsFilePath());
+        std::string before;
+        if (c.remembered) {
+            Settings s;
+            s.currentServer = c.remembered;
+            WriteSettings(s);
+            before = ReadFile(SettingsFilePath());
+        }
+        std::vector<std::string> args = c.extra;
+        args.push_back(file);
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, c.expected) << (c.remembered ? c.remembered : "(none)");
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(std::filesystem::exists(SettingsFilePath()), c.remembered != nullptr);
+        if (c.remembered) {
+            EXPECT_EQ(ReadFile(SettingsFilePath()), before);
+        }
+    }
+}
+
+TEST_F(UploadCommandTest, FailureExitsOneAndStillPrintsWhatWasStored)
+{
+    test::VsftpdServer server;
+    Account("site", server, false, "http://s/");
+    const Outcome o = Run({File("first.txt", "1"), File("bad\nname.txt", "2"), File("third.txt", "3")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "http://s/first.txt\n");
+    EXPECT_EQ(o.err.rfind("velmora: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("改行"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(server.Root() + "/third.txt"));
+}
+
+TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
+{
+    const std::string file = File("f.txt", "f");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    };
+    const Case noAccounts[] = {
+        {{}, 2, "velmora: アップロードするファイルを指定してください\n"},
+        {{"--account"}, 2, "velmora: オプション --account には値が必要です\n"},
+        {{"--bogus", file}, 2, "velmora: 不明なオプションです: --bogus\n"},
+        {{"--help=x", file}, 2, "velmora: オプション --help は値を取りません\n"},
+        {{"--", "--account", "x"}, 1, "velmora: アカウントがありません"}, // two file names, no option
+        {{file}, 1, "velmora: アカウントがありません"},
+        {{"--account", "nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
+        {{"--account=nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
+        {{file, "--account", "nope"}, 1, "velmora: アカウント「nope」はありません\n"},
+    };
+    for (const Case& c : noAccounts) {
+        const Outcome o = Run(c.args);
+        EXPECT_EQ(o.status, c.status) << c.err;
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        // Usage errors show the usage, failures do not.
+        EXPECT_EQ(o.err.find("使い方: velmora upload") != std::string::npos, c.status == 2) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    for (const char* help : {"--help", "-h"}) {
+        const Outcome o = Run({help, file});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out.rfind("使い方: velmora upload [--account NAME] [--] FILE...\n", 0), 0u) << o.out;
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST_F(UploadCommandTest, TheProgramStoresFilesOverTlsWithSessionReuse)
+{
+    test::VsftpdServer server(test::ServerTls{m_ca.ServerCert(), m_ca.ServerKey()});
+    const std::string port = server.Host().substr(server.Host().rfind(':'));
+    Account("secure", server, true, "https://example.jp/up/", "localhost" + port);
+    const std::string big = File("big file.bin", test::PatternBytes((3 << 20) + 17, 7));
+    const std::string small = File("小さい.txt", "小");
+    const int status = test::RunProgram({VELMORA_EXECUTABLE, "upload", "--account", "secure", big, small},
+                                        m_files / "stdout.txt", m_files / "stderr.txt");
+    EXPECT_EQ(status, 0) << ReadFile(m_files / "stderr.txt");
+    EXPECT_EQ(ReadFile(m_files / "stdout.txt"),
+              "https://example.jp/up/big file.bin\nhttps://example.jp/up/小さい.txt\n");
+    EXPECT_EQ(ReadFile(m_files / "stderr.txt"), ""); // no progress bar when stderr is a file
+    EXPECT_TRUE(ReadFile(server.Root() + "/big file.bin") == test::PatternBytes((3 << 20) + 17, 7));
+    EXPECT_EQ(ReadFile(server.Root() + "/小さい.txt"), "小");
+}
+
+} // namespace
+} // namespace velmora
