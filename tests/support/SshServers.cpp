@@ -82,7 +82,7 @@ SshKey MakeSshKey(const std::string& path, const std::string& type, const std::s
     return key;
 }
 
-OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
+OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType, const std::string& logLevel)
 {
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
@@ -120,7 +120,8 @@ OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
                                  sftp +
                                  "\n"
                                  "AllowTcpForwarding no\nX11Forwarding no\n"
-                                 "LogLevel ERROR\n";
+                                 "LogLevel " +
+                                 logLevel + "\n";
         WriteFile(m_dir / "sshd_config", conf);
         m_process = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", m_dir / "sshd_config"}, m_dir / "stdout.log",
@@ -134,21 +135,31 @@ OpenSshServer::OpenSshServer(bool denyOpen, const std::string& hostKeyType)
     throw std::runtime_error("sshd did not start: " + Tail(m_dir / "stderr.log"));
 }
 
-AsyncSshServer::AsyncSshServer()
+std::string OpenSshServer::Log() const { return ReadFile(m_dir / "stderr.log"); }
+
+AsyncSshServer::AsyncSshServer(const std::vector<std::string>& options)
 {
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
     m_hostKey = MakeSshKey(m_dir / "host_key");
     const std::string out = m_dir / "stdout.log";
-    m_process = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/python3", VELMORA_SOURCE_DIR "/tests/support/asyncssh_sftp_server.py",
-                                 "--root", m_root, "--user", User(), "--password", Password(), "--host-key",
-                                 m_hostKey.privateKey},
-        out, m_dir / "stderr.log");
+    std::vector<std::string> command{"/usr/bin/python3", VELMORA_SOURCE_DIR "/tests/support/asyncssh_sftp_server.py",
+                                     "--root",           m_root,
+                                     "--user",           User(),
+                                     "--password",       Password(),
+                                     "--host-key",       m_hostKey.privateKey,
+                                     "--record",         m_dir / "secrets.log"};
+    command.insert(command.end(), options.begin(), options.end());
+    m_process = std::make_unique<ChildProcess>(command, out, m_dir / "stderr.log");
     const int port = ReadPortLine(*m_process, out);
     if (port == 0 || !WaitForSshBanner(port, 10))
         throw std::runtime_error("asyncssh did not start: " + Tail(m_dir / "stderr.log"));
     m_host = "127.0.0.1:" + std::to_string(port);
+}
+
+std::string AsyncSshServer::SecretsReceived() const
+{
+    return std::filesystem::exists(m_dir / "secrets.log") ? ReadFile(m_dir / "secrets.log") : std::string();
 }
 
 void AsyncSshServer::Kill()

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora::test {
 
@@ -28,7 +29,8 @@ SshKey MakeSshKey(const std::string& path, const std::string& type = "ed25519", 
 // (as ssh-keygen -t takes it).
 class OpenSshServer {
 public:
-    explicit OpenSshServer(bool denyOpen = false, const std::string& hostKeyType = "ed25519");
+    explicit OpenSshServer(bool denyOpen = false, const std::string& hostKeyType = "ed25519",
+                           const std::string& logLevel = "ERROR");
 
     std::string Host() const { return m_host; } // "127.0.0.1:port"
     int Port() const { return m_port; }
@@ -38,6 +40,8 @@ public:
     const SshKey& ClientKey() const { return m_clientKey; }
     const SshKey& PassphraseKey() const { return m_passphraseKey; }
     static std::string Passphrase() { return kKeyPassphrasePassword; }
+    // What sshd has logged so far (at the log level given).
+    std::string Log() const;
 
 private:
     TempDir m_dir;
@@ -52,9 +56,10 @@ private:
 };
 
 // python3-asyncssh's SFTP server: one user with a password, no system account, confined to Root().
+// `options` turn on the misbehaviour described in asyncssh_sftp_server.py ("--auth", "password").
 class AsyncSshServer {
 public:
-    AsyncSshServer();
+    explicit AsyncSshServer(const std::vector<std::string>& options = {});
 
     std::string Host() const { return m_host; }
     std::string User() const { return "uploader"; }
@@ -62,6 +67,8 @@ public:
     std::string Root() const { return m_root; }
     const SshKey& HostKey() const { return m_hostKey; }
     pid_t Pid() const { return m_process->Pid(); }
+    // The login methods by which a secret reached the server, one a line.
+    std::string SecretsReceived() const;
     // Ends the server at once (SIGKILL), as a crash or a power cut would.
     void Kill();
 
