@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +127,10 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
         throw Error("サーバーの SFTP 応答が正しくありません (CLOSE)");
     if (closed.status != sftp::Ok)
         throw SftpRefusal("\"" + name + "\" の保存を完了できませんでした: " + Describe(closed));
+    // A file cut below what was sent is no true copy of anything it held.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset)
+        throw Error(localPath + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
 }
 
 } // namespace velmora

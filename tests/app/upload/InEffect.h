@@ -25,4 +25,22 @@ inline void PutInEffect(AccountInEffect& inEffect, const std::string& host, cons
     inEffect.SetAccount(account, login);
 }
 
+// The same for an SFTP account that trusts `hostKey` and logs in with a password.
+inline void PutSftpInEffect(AccountInEffect& inEffect, const std::string& host, const std::string& user,
+                            const std::string& password, const std::string& hostKey, const std::string& dir,
+                            const std::string& url, const std::string& name = "test")
+{
+    ServerAccount account;
+    account.name = name;
+    account.host = host;
+    account.ssh = true;
+    account.hostKey = hostKey;
+    account.dir = dir;
+    account.url = url;
+    LoginBytes login;
+    login.user = user;
+    login.password = password;
+    inEffect.SetAccount(account, login);
+}
+
 } // namespace velmora::test

@@ -1,13 +1,15 @@
-// Dropped files that change under the upload, against a real server: one that vanishes before
-// its turn is skipped; one that can no longer be read ends the drop with its name, keeping what
-// was stored; one that grows while it is sent goes up as it was read, under its name; one cut
-// short while it is sent ends the drop: what went up is no true copy, so it is not reported.
+// Dropped files that change under the upload, against a real server (FTP, FTP with TLS, SFTP):
+// one that vanishes before its turn is skipped; one that can no longer be read ends the drop with
+// its name, keeping what was stored; one that grows while it is sent goes up as it was read, under
+// its name; one cut short while it is sent ends the drop: what went up is no true copy, so it is
+// not reported.
 #include "InEffect.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
 #include "net/ftp/FtpClient.h"
 #include "support/RealServers.h"
+#include "support/SshServers.h"
 #include "support/TempDir.h"
 #include "support/TestCa.h"
 #include "support/TestFiles.h"
@@ -61,9 +63,11 @@ struct Moment {
     std::unique_ptr<OrdinaryUserFiles>& user;
 };
 
+enum class Over { Ftp, FtpTls, Sftp };
+
 struct LocalFault {
     std::string name;
-    bool secure;
+    Over over;
     std::function<void(Moment&)> during;
     bool ok;
     std::vector<int> stored; // the files reported as stored, and on the server
@@ -83,10 +87,10 @@ void Append(const std::string& path, std::size_t bytes)
 std::vector<LocalFault> Faults()
 {
     std::vector<LocalFault> rows;
-    for (const bool secure : {false, true}) {
-        const std::string mode = secure ? " (TLS)" : "";
+    for (const Over over : {Over::Ftp, Over::FtpTls, Over::Sftp}) {
+        const std::string mode = over == Over::FtpTls ? " (TLS)" : over == Over::Sftp ? " (SFTP)" : "";
         rows.push_back({"second file vanishes during the first" + mode,
-                        secure,
+                        over,
                         [](Moment& m) {
                             if (m.call == 0)
                                 std::filesystem::remove(m.paths.second);
@@ -95,7 +99,7 @@ std::vector<LocalFault> Faults()
                         {0, 2},
                         ""});
         rows.push_back({"second file unreadable during the first" + mode,
-                        secure,
+                        over,
                         [](Moment& m) {
                             if (m.call == 0) {
                                 ::chmod(m.paths.second.c_str(), 0);
@@ -106,7 +110,7 @@ std::vector<LocalFault> Faults()
                         {0},
                         "second.bin を開けません"});
         rows.push_back({"second file grows while it is sent" + mode,
-                        secure,
+                        over,
                         [](Moment& m) {
                             if (m.sent > 5 && m.done < 4) {
                                 Append(m.paths.second, 256 * 1024);
@@ -117,7 +121,7 @@ std::vector<LocalFault> Faults()
                         {0, 1, 2},
                         ""});
         rows.push_back({"second file shrinks while it is sent" + mode,
-                        secure,
+                        over,
                         [](Moment& m) {
                             if (m.sent > 5 && m.done == 0) {
                                 std::filesystem::resize_file(m.paths.second, 1 << 20);
@@ -129,6 +133,19 @@ std::vector<LocalFault> Faults()
                         "second.bin が送信中に短くなった",
                         1,
                         true});
+        // Cut below what has gone up already: never a true copy, whenever the cut comes.
+        rows.push_back({"second file cut below what was sent" + mode,
+                        over,
+                        [](Moment& m) {
+                            if (m.sent > 5 + (2 << 20) && m.done == 0) {
+                                std::filesystem::resize_file(m.paths.second, 1 << 20);
+                                ++m.done;
+                            }
+                        },
+                        false,
+                        {0},
+                        "second.bin が送信中に短くなったため、\"second.bin\" は正しく送れていません",
+                        1});
     }
     return rows;
 }
@@ -141,9 +158,12 @@ protected:
         s_ca->TrustInThisProcess();
         s_plain = std::make_unique<test::PyftpdServer>();
         s_secure = std::make_unique<test::PyftpdServer>(test::ServerTls{s_ca->ServerCert(), s_ca->ServerKey()});
+        ::unsetenv("SSH_AUTH_SOCK"); // the password login under test, not the user's agent
+        s_sftp = std::make_unique<test::AsyncSshServer>();
     }
     static void TearDownTestSuite()
     {
+        s_sftp.reset();
         s_plain.reset();
         s_secure.reset();
         s_ca.reset();
@@ -152,11 +172,13 @@ protected:
     static std::unique_ptr<test::TestCa> s_ca;
     static std::unique_ptr<test::PyftpdServer> s_plain;
     static std::unique_ptr<test::PyftpdServer> s_secure;
+    static std::unique_ptr<test::AsyncSshServer> s_sftp;
 };
 
 std::unique_ptr<test::TestCa> UploadLocalFault::s_ca;
 std::unique_ptr<test::PyftpdServer> UploadLocalFault::s_plain;
 std::unique_ptr<test::PyftpdServer> UploadLocalFault::s_secure;
+std::unique_ptr<test::AsyncSshServer> UploadLocalFault::s_sftp;
 
 TEST_P(UploadLocalFault, SendsWhatItReadsAndReportsOnlyWhatWasStored)
 {
@@ -172,16 +194,23 @@ TEST_P(UploadLocalFault, SendsWhatItReadsAndReportsOnlyWhatWasStored)
 
     const std::string original = test::ReadFile(paths.second);
 
-    const test::PyftpdServer& server = fault.secure ? *s_secure : *s_plain;
     std::string folder = fault.name;
     for (char& c : folder)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
-    const std::string remote = server.Root() + "/" + folder + "/";
-    std::filesystem::create_directories(remote);
     AccountInEffect state;
-    test::PutInEffect(state, server.Host(), server.User(), server.Password(), true, fault.secure, folder,
-                      "http://example.jp/");
+    std::string remote;
+    if (fault.over == Over::Sftp) {
+        remote = s_sftp->Root() + "/" + folder + "/";
+        test::PutSftpInEffect(state, s_sftp->Host(), s_sftp->User(), s_sftp->Password(), s_sftp->HostKey().fingerprint,
+                              folder, "http://example.jp/");
+    } else {
+        const test::PyftpdServer& server = fault.over == Over::FtpTls ? *s_secure : *s_plain;
+        remote = server.Root() + "/" + folder + "/";
+        test::PutInEffect(state, server.Host(), server.User(), server.Password(), true, fault.over == Over::FtpTls,
+                          folder, "http://example.jp/");
+    }
+    std::filesystem::create_directories(remote);
     Transports client;
     UploadJob job(client, state);
 
