@@ -3,6 +3,7 @@
 #include "net/ssh/SshSession.h"
 #include "platform/Error.h"
 
+#include <libssh/callbacks.h>
 #include <libssh/libssh.h>
 
 namespace velmora {
@@ -20,9 +21,31 @@ std::uint32_t BigEndian32(const char* p)
            static_cast<std::uint32_t>(static_cast<unsigned char>(p[3]));
 }
 
+// Takes all the server writes to standard error, so libssh keeps none of it and opens the
+// channel's window again at once: a server flooding it neither grows our memory nor holds up the
+// replies queued behind it. Standard output is left where it is, for Fill.
+int DropStandardError(ssh_session, ssh_channel, void*, std::uint32_t len, int isStderr, void*)
+{
+    return isStderr ? static_cast<int>(len) : 0;
+}
+
+ssh_channel_callbacks_struct* StandardErrorDropper()
+{
+    static ssh_channel_callbacks_struct callbacks = [] {
+        ssh_channel_callbacks_struct c{};
+        ssh_callbacks_init(&c);
+        c.channel_data_function = DropStandardError;
+        return c;
+    }();
+    return &callbacks;
+}
+
 } // namespace
 
-SftpChannel::SftpChannel(SshSession& session, ssh_channel_struct* channel) : m_session(session), m_channel(channel) {}
+SftpChannel::SftpChannel(SshSession& session, ssh_channel_struct* channel) : m_session(session), m_channel(channel)
+{
+    ssh_set_channel_callbacks(m_channel, StandardErrorDropper());
+}
 
 SftpChannel::~SftpChannel() { ssh_channel_free(m_channel); }
 
@@ -34,8 +57,9 @@ void SftpChannel::Broken(const std::string& why)
 
 void SftpChannel::Start(const Deadline& deadline)
 {
+    Deadline sending = deadline; // sending extends its deadline; the start as a whole has one
+    Send(sftp::Builder(sftp::Init).U32(3).Finish(), sending);
     Deadline wait = deadline;
-    Send(sftp::Builder(sftp::Init).U32(3).Finish(), wait);
     while (true) {
         if (m_in.size() - m_inPos >= 5) {
             const std::uint32_t length = BigEndian32(m_in.data() + m_inPos);
@@ -119,8 +143,6 @@ bool SftpChannel::Fill(Deadline& deadline, bool wait)
         m_session.Fail("受信に失敗しました", deadline);
     }
     m_in.resize(old + static_cast<std::size_t>(n));
-    if (n > 0)
-        deadline.Extend();
     return n > 0;
 }
 
@@ -137,12 +159,21 @@ std::optional<sftp::Reply> SftpChannel::Receive(Deadline& deadline, bool wait)
                 auto reply = sftp::ParseReply(body);
                 if (!reply)
                     Broken("サーバーの SFTP 応答を読めません");
+                deadline.Extend(); // a whole reply is progress; its single bytes are not
                 return reply;
             }
         }
         if (!Fill(deadline, wait) && !wait)
             return std::nullopt;
     }
+}
+
+bool SftpChannel::Close(const Deadline& deadline)
+{
+    if (deadline.RemainingMs() <= 0 || !ssh_channel_is_open(m_channel))
+        return false;
+    m_session.SetTimeout(std::chrono::milliseconds(deadline.RemainingMs()));
+    return ssh_channel_close(m_channel) == SSH_OK;
 }
 
 sftp::Reply SftpChannel::Call(const std::string& packet, std::uint32_t id, Deadline& deadline)

@@ -14,7 +14,9 @@ namespace velmora {
 class SshSession;
 
 // SFTP version 3 spoken over one SSH channel: whole packets out, whole replies in. Every wait
-// obeys the deadline it is given; `idle` waits extend it whenever bytes move.
+// obeys the deadline it is given. Data the server takes and whole replies extend it; the bytes of
+// a reply do not, so a server sending a reply a byte at a time cannot stretch the wait for it.
+// What the server writes to the channel's standard error is read and dropped as it arrives.
 class SftpChannel {
 public:
     SftpChannel(SshSession& session, ssh_channel_struct* channel);
@@ -22,7 +24,7 @@ public:
     SftpChannel(const SftpChannel&) = delete;
     SftpChannel& operator=(const SftpChannel&) = delete;
 
-    // INIT and VERSION.
+    // INIT and VERSION, within `deadline` as it is (never extended).
     void Start(const Deadline& deadline);
 
     std::uint32_t NextId() { return m_nextId++; }
@@ -34,6 +36,10 @@ public:
     std::optional<sftp::Reply> Receive(Deadline& deadline, bool wait = true);
     // Sends a request and reads its reply.
     sftp::Reply Call(const std::string& packet, std::uint32_t id, Deadline& deadline);
+
+    // Closes the channel (end of file, then close), waiting only until `deadline` to hand that to
+    // the connection; false when it could not.
+    bool Close(const Deadline& deadline);
 
     // Whether this session may still be used for further requests (false after a lost
     // connection or a reply we could not make sense of).

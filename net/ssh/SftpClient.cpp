@@ -12,6 +12,7 @@
 #include "platform/Error.h"
 #include "platform/Wipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ std::string OwnNameOf(const std::string& path)
 
 constexpr std::uint32_t kDirectoryBits = 0170000;
 constexpr std::uint32_t kDirectory = 0040000;
+constexpr std::chrono::milliseconds kGoodbyeLimit{5000};
 
 } // namespace
 
@@ -42,6 +44,18 @@ struct SftpClient::Session {
         // Closing the channel must not wait for a server that stalled or went away.
         ssh.StopWaiting();
         sftp.reset();
+    }
+
+    // The end of a session that is still sound, as the server expects it: the channel closed,
+    // then SSH's disconnect, each handed to the connection before the socket closes. Files were
+    // closed by each Put already.
+    void Goodbye(std::chrono::milliseconds limit)
+    {
+        const Deadline deadline(limit);
+        if (!sftp || !sftp->Sound() || !sftp->Close(deadline))
+            return;
+        sftp.reset(); // libssh frees its channels at the disconnect
+        ssh.Goodbye(deadline);
     }
 
     SshSession ssh;
@@ -105,9 +119,13 @@ std::optional<HostKeyFacts> SftpClient::PresentedHostKey() const
     return m_presented;
 }
 
-void SftpClient::CloseLocked()
+void SftpClient::CloseLocked(bool goodbye)
 {
     SigPipeBlock sigpipe; // the goodbye may go to a server that has gone
+    // Only after a session that ended well and nothing to interrupt; a server that stopped
+    // reading holds it up for a few seconds at most.
+    if (goodbye && m_session && m_connected)
+        m_session->Goodbye(std::min<std::chrono::milliseconds>(m_limits.idle, kGoodbyeLimit));
     m_connected = false;
     {
         // The socket number is forgotten before libssh closes it, so a shutdown from another
@@ -258,16 +276,18 @@ void SftpClient::Disconnect()
         }
     }
     std::unique_lock<std::timed_mutex> lock(m_operation, std::defer_lock);
+    bool interrupted = false;
     while (!lock.try_lock_for(std::chrono::milliseconds(20))) {
         std::lock_guard state(m_stateMutex);
         if (m_busy) {
+            interrupted = true;
             m_abort = true;
             m_waker->Wake(); // a connect or name lookup in progress
             if (m_socket >= 0)
                 ::shutdown(m_socket, SHUT_RDWR); // every libssh wait on it returns at once
         }
     }
-    CloseLocked();
+    CloseLocked(!interrupted);
     std::lock_guard state(m_stateMutex);
     m_abort = false;
     m_waker->Drain();

@@ -24,8 +24,10 @@ class Waker;
 class SftpClient : public Transport {
 public:
     struct Limits {
-        std::chrono::milliseconds connect{120000}; // name lookup, TCP connect, SSH handshake, login
-        std::chrono::milliseconds idle{60000};     // any wait for the server without progress
+        // The whole of name lookup, TCP connect, SSH handshake, login and the start of SFTP.
+        std::chrono::milliseconds connect{120000};
+        // Each whole SFTP reply, and any wait for the server without progress.
+        std::chrono::milliseconds idle{60000};
     };
 
     SftpClient();
@@ -36,7 +38,7 @@ public:
     // The host takes "host", "host:port", "[v6]:port" or a bare IPv6 literal; port 22 by default.
     void SetHost(const std::string& host) override;
     void SetUser(const std::string& user) override;
-    // The login password, and the passphrase of the key file.
+    // The login password; with a key file, the key's passphrase instead, never sent to the server.
     void SetPassword(const std::string& password) override;
     void SetKeyFile(const std::string& path);
     // The account's `HostKey`: "SHA256:" and unpadded Base64; empty when none is trusted yet.
@@ -48,6 +50,8 @@ public:
     // login folder itself) is a folder on the server; Put stores there.
     void ChangeDir(const std::string& dir) override;
     void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
+    // Closes the channel and says goodbye to the server when the session is sound and idle; ends
+    // a running operation on another thread at once, without a goodbye.
     void Disconnect() override;
     bool Connected() const override { return m_connected.load(); }
 
@@ -58,7 +62,8 @@ private:
     struct Session;
     class OperationGuard;
 
-    void CloseLocked();
+    // Ends the session; `goodbye` closes a sound one as the server expects (see Disconnect).
+    void CloseLocked(bool goodbye = false);
     [[noreturn]] void Rethrow(const char* abortedMessage);
     std::string RemotePath(const std::string& name) const;
 

@@ -76,9 +76,12 @@ bool Readable(const std::string& path, std::string& why)
 }
 
 // Answers the prompts of keyboard-interactive with the password, as servers that turn off the
-// "password" method ask for it this way.
-int KeyboardInteractive(ssh_session s, const std::string& password)
+// "password" method ask for it this way. Each round may wait only for what is left of the login's
+// time.
+int KeyboardInteractive(SshSession& session, const std::string& password, const Deadline& deadline)
 {
+    ssh_session s = session.Get();
+    session.LimitTo(deadline);
     int rc = ssh_userauth_kbdint(s, nullptr, nullptr);
     for (int round = 0; rc == SSH_AUTH_INFO && round < 4; ++round) {
         const int prompts = ssh_userauth_kbdint_getnprompts(s);
@@ -90,6 +93,7 @@ int KeyboardInteractive(ssh_session s, const std::string& password)
             if (ssh_userauth_kbdint_setanswer(s, static_cast<unsigned>(i), password.c_str()) < 0)
                 return SSH_AUTH_ERROR;
         }
+        session.LimitTo(deadline);
         rc = ssh_userauth_kbdint(s, nullptr, nullptr);
     }
     return rc == SSH_AUTH_INFO ? SSH_AUTH_DENIED : rc;
@@ -117,9 +121,13 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         methods = attempt.Methods();
     }
 
-    // A password that unlocks the key file is its passphrase: it is never offered to the server.
-    bool passwordIsPassphrase = false;
-    if ((methods & SSH_AUTH_METHOD_PUBLICKEY) && !credentials.keyFile.empty()) {
+    // With a key file the password field holds the key's passphrase. That is decided by the
+    // account alone, before anything the server lists: a passphrase is never offered as a login
+    // password, also when the server takes no keys or the key file cannot be read.
+    const bool passwordIsPassphrase = !credentials.keyFile.empty();
+    if (!credentials.keyFile.empty() && !(methods & SSH_AUTH_METHOD_PUBLICKEY)) {
+        attempt.Note("サーバーは鍵による認証を受け付けていません (鍵ファイル \"" + credentials.keyFile + "\")");
+    } else if (!credentials.keyFile.empty()) {
         std::string why;
         ssh_key key = nullptr;
         if (!Readable(credentials.keyFile, why)) {
@@ -127,13 +135,13 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         } else if (ssh_pki_import_privkey_file(credentials.keyFile.c_str(), nullptr, NoPrompt, nullptr, &key) !=
                    SSH_OK) {
             key = nullptr;
-            if (!credentials.password.empty() &&
+            if (credentials.password.empty() ||
                 ssh_pki_import_privkey_file(credentials.keyFile.c_str(), credentials.password.c_str(), NoPrompt,
-                                            nullptr, &key) == SSH_OK)
-                passwordIsPassphrase = true;
-            else
+                                            nullptr, &key) != SSH_OK) {
+                key = nullptr;
                 attempt.Note("鍵ファイル \"" + credentials.keyFile +
                              "\" を読めません (パスフレーズ (パスワード欄) が違うか、鍵の形式が正しくありません)");
+            }
         }
         if (key != nullptr) {
             session.LimitTo(deadline);
@@ -153,8 +161,8 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
             methods = attempt.Methods();
         }
         if (methods & SSH_AUTH_METHOD_INTERACTIVE) {
-            session.LimitTo(deadline);
-            if (attempt.Done(KeyboardInteractive(s, credentials.password), "キーボード対話のパスワード"))
+            if (attempt.Done(KeyboardInteractive(session, credentials.password, deadline),
+                             "キーボード対話のパスワード"))
                 return;
         }
     }

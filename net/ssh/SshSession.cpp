@@ -5,6 +5,7 @@
 #include <libssh/libssh.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -87,8 +88,8 @@ SshSession::~SshSession()
     // libssh never closes a socket it was given, except on some failed connects, where it has
     // forgotten the number; a disconnect forgets it too, so it is taken first. Before a
     // connect, libssh has not taken it yet.
-    const socket_t forLibssh = m_handedOver ? ssh_get_fd(m_session) : m_libsshFd;
-    if (ssh_is_connected(m_session))
+    const socket_t forLibssh = m_handedOver && !m_disconnected ? ssh_get_fd(m_session) : m_libsshFd;
+    if (!m_disconnected && ssh_is_connected(m_session))
         ssh_disconnect(m_session);
     ssh_free(m_session);
     if (forLibssh != SSH_INVALID_SOCKET)
@@ -97,6 +98,35 @@ SshSession::~SshSession()
 }
 
 void SshSession::StopWaiting() { ssh_set_blocking(m_session, 0); }
+
+void SshSession::Goodbye(const Deadline& deadline)
+{
+    if (!ssh_is_connected(m_session))
+        return;
+    const int left = deadline.RemainingMs();
+    if (left <= 0)
+        return;
+    SetTimeout(std::chrono::milliseconds(left));
+    ssh_set_blocking(m_session, 1);
+    // What is still queued (the channel's close) goes first.
+    if (ssh_blocking_flush(m_session, left) != SSH_OK)
+        return;
+    // libssh writes a packet at once only when it has seen the socket writable since its last
+    // write, and closes the socket right after queueing the disconnect: one poll lets the
+    // disconnect out before the close.
+    ssh_event event = ssh_event_new();
+    if (event == nullptr)
+        return;
+    if (ssh_event_add_session(event, m_session) == SSH_OK) {
+        ssh_event_dopoll(event, std::max(1, deadline.RemainingMs()));
+        ssh_event_remove_session(event, m_session);
+    }
+    ssh_event_free(event);
+    const socket_t forLibssh = m_handedOver ? ssh_get_fd(m_session) : m_libsshFd;
+    ssh_disconnect(m_session);
+    m_disconnected = true;
+    m_libsshFd = forLibssh;
+}
 
 void SshSession::SetTimeout(std::chrono::milliseconds limit)
 {

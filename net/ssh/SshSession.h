@@ -33,6 +33,9 @@ public:
 
     // From now on no libssh call waits: for tearing down a connection whose server may be gone.
     void StopWaiting();
+    // Ends a sound connection politely: SSH's disconnect message is sent before the socket
+    // closes, waiting for the connection to take it until `deadline` at most.
+    void Goodbye(const Deadline& deadline);
     // Each blocking libssh call waits at most this long for the server.
     void SetTimeout(std::chrono::milliseconds limit);
     // Sets the timeout to what is left of `deadline`; throws the time-out when nothing is.
@@ -51,8 +54,9 @@ public:
 
 private:
     int m_fd = -1;
-    int m_libsshFd = -1;       // the duplicate libssh works on
-    bool m_handedOver = false; // whether libssh has taken m_libsshFd (at connect)
+    int m_libsshFd = -1;         // the duplicate libssh works on
+    bool m_handedOver = false;   // whether libssh has taken m_libsshFd (at connect)
+    bool m_disconnected = false; // Goodbye sent the disconnect; m_libsshFd is the socket libssh had
     ssh_session_struct* m_session = nullptr;
     std::string m_where;
 };

@@ -1,6 +1,7 @@
 // The SFTP client against real servers started on loopback: OpenSSH's sshd (key authentication,
 // ssh-agent) and asyncssh (password authentication), including host key decisions, refusals,
-// a server that dies or stalls, and a disconnect from another thread.
+// a server that dies, stalls, trickles its replies or floods standard error, the goodbye the
+// server hears, and a disconnect from another thread.
 #include "net/ssh/SftpClient.h"
 #include "platform/Error.h"
 #include "support/SshServers.h"
@@ -10,12 +11,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora {
@@ -547,6 +552,181 @@ TEST(SftpClientDisconnect, FromAnotherThreadEndsAConnectToASilentServer)
     EXPECT_THAT(connect.get(), HasSubstr("切断"));
     EXPECT_FALSE(client.Connected());
 }
+
+struct PassphraseCase {
+    const char* name;
+    const char* offered; // the login methods the server lists
+    bool keyFileThere;
+};
+
+class SftpClientKeyPassphrase : public testing::TestWithParam<PassphraseCase> {};
+
+// The account's password is its key's passphrase. Here it is also what the server would take as
+// the login password, so a client that offered it would be let in.
+TEST_P(SftpClientKeyPassphrase, IsNeverOfferedAsALoginPassword)
+{
+    ScopedUnset noAgent("SSH_AUTH_SOCK");
+    test::AsyncSshServer server({"--auth", GetParam().offered});
+    test::TempDir local;
+    const test::SshKey key = test::MakeSshKey(local / "key", "ed25519", server.Password());
+    const std::string keyFile = GetParam().keyFileThere ? key.privateKey : local / "moved-away";
+    SftpClient client;
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetHostKey(server.HostKey().fingerprint);
+    client.SetKeyFile(keyFile);
+    client.SetPassword(server.Password());
+    const std::string message = ErrorOf([&] { client.Connect(); });
+    EXPECT_FALSE(client.Connected());
+    EXPECT_THAT(message, HasSubstr("にログインできませんでした"));
+    EXPECT_THAT(message, HasSubstr("\"" + keyFile + "\""));
+    EXPECT_THAT(message, testing::Not(HasSubstr(server.Password())));
+    EXPECT_EQ(server.SecretsReceived(), "") << "the passphrase reached the server as a login password";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SftpClientKeyPassphrase,
+    testing::Values(PassphraseCase{"password_only", "password", true},
+                    PassphraseCase{"keyboard_interactive_only", "keyboard-interactive", true},
+                    PassphraseCase{"key_file_missing", "publickey,password,keyboard-interactive", false},
+                    PassphraseCase{"key_file_missing_no_keys_taken", "password,keyboard-interactive", false}),
+    [](const testing::TestParamInfo<PassphraseCase>& info) { return std::string(info.param.name); });
+
+struct TrickleCase {
+    const char* name;
+    const char* wholeReplies; // sent whole before the trickle starts
+    std::function<void(SftpClient&, const std::string& file)> steps;
+    const char* limit; // the limit named in the message
+};
+
+class SftpClientTrickle : public testing::TestWithParam<TrickleCase> {};
+
+// A reply arriving one byte at a time is progress of no use: the limit bounds the whole reply, so
+// the operation ends with the time-out instead of succeeding many limits later.
+TEST_P(SftpClientTrickle, AWholeReplyIsBoundedByTheLimit)
+{
+    ScopedUnset noAgent("SSH_AUTH_SOCK");
+    test::AsyncSshServer server({"--trickle-after", GetParam().wholeReplies, "--trickle-ms", "100"});
+    test::TempDir local;
+    test::WriteFile(local / "a.txt", test::PatternBytes(1000, 8));
+    SftpClient client;
+    client.SetLimits({std::chrono::milliseconds(1500), std::chrono::milliseconds(1200)});
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetPassword(server.Password());
+    client.SetHostKey(server.HostKey().fingerprint);
+    const std::string message = ErrorOf([&] { GetParam().steps(client, local / "a.txt"); });
+    EXPECT_THAT(message, HasSubstr(server.Host()));
+    EXPECT_THAT(message, HasSubstr(std::string(GetParam().limit) + "ありませんでした (時間切れ)"));
+    EXPECT_FALSE(client.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, SftpClientTrickle,
+                         testing::Values(TrickleCase{"start_of_sftp", "0",
+                                                     [](SftpClient& c, const std::string&) { c.Connect(); },
+                                                     "1500 ミリ秒"},
+                                         TrickleCase{"folder_check", "1",
+                                                     [](SftpClient& c, const std::string&) {
+                                                         c.Connect();
+                                                         c.ChangeDir("");
+                                                     },
+                                                     "1200 ミリ秒"},
+                                         TrickleCase{"file_store", "1",
+                                                     [](SftpClient& c, const std::string& file) {
+                                                         c.Connect();
+                                                         c.Put(file);
+                                                     },
+                                                     "1200 ミリ秒"}),
+                         [](const testing::TestParamInfo<TrickleCase>& info) { return std::string(info.param.name); });
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Half a mebibyte on standard error before each of the ~260 replies of an 8 MiB file: the file
+// goes up whole and what the server wrote there is not kept.
+TEST(SftpClientAsyncSsh, StandardErrorFloodIsDroppedWhileAFileGoesUp)
+{
+    ScopedUnset noAgent("SSH_AUTH_SOCK");
+    test::AsyncSshServer server({"--stderr-per-reply", std::to_string(512 * 1024)});
+    test::TempDir local;
+    const std::string bytes = test::PatternBytes(8 << 20, 9);
+    test::WriteFile(local / "big.bin", bytes);
+    SftpClient client;
+    client.SetLimits({std::chrono::milliseconds(60000), std::chrono::milliseconds(20000)});
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetPassword(server.Password());
+    client.SetHostKey(server.HostKey().fingerprint);
+    const std::size_t before = ResidentBytes();
+    std::size_t peak = before;
+    client.Connect();
+    client.ChangeDir("");
+    client.Put(local / "big.bin", {}, [&](std::uint64_t, std::uint64_t) { peak = std::max(peak, ResidentBytes()); });
+    peak = std::max(peak, ResidentBytes());
+    client.Disconnect();
+    EXPECT_TRUE(test::ReadFile(server.Root() + "/big.bin") == bytes);
+    EXPECT_LT(peak - before, std::size_t{64} << 20) << "grew by " << ((peak - before) >> 20) << " MiB";
+}
+
+struct GoodbyeCase {
+    const char* name;
+    bool denyOpen; // the file is refused: the session stays sound all the same
+};
+
+class SftpClientGoodbye : public testing::TestWithParam<GoodbyeCase> {};
+
+// sshd logs, at DEBUG2, the channel close it receives, and the client's disconnect message; a
+// client that just closes the socket leaves "Connection closed by …" or "… reset …" instead.
+TEST_P(SftpClientGoodbye, TheServerHearsTheChannelClosedThenTheDisconnect)
+{
+    ScopedUnset noAgent("SSH_AUTH_SOCK");
+    test::OpenSshServer server(GetParam().denyOpen, "ed25519", "DEBUG2");
+    test::TempDir local;
+    test::WriteFile(local / "a.txt", "a");
+    SftpClient client;
+    client.SetHost(server.Host());
+    client.SetUser(server.User());
+    client.SetKeyFile(server.ClientKey().privateKey);
+    client.SetHostKey(server.HostKey().fingerprint);
+    client.Connect();
+    client.ChangeDir("");
+    const std::string refusal = ErrorOf([&] { client.Put(local / "a.txt"); });
+    EXPECT_EQ(refusal.empty(), !GetParam().denyOpen) << refusal;
+    client.Disconnect();
+
+    // The end of the session is logged by sshd in its own time; the harness's probes for the
+    // server's banner come before the login and are left out.
+    const std::vector<std::string> ends = {"Disconnected from", "Connection closed by", "Connection reset by",
+                                           "Read error from"};
+    std::string log;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string all = server.Log();
+        const std::size_t login = all.find("Accepted publickey");
+        log = login == std::string::npos ? std::string() : all.substr(login);
+        if (std::any_of(ends.begin(), ends.end(),
+                        [&](const std::string& e) { return log.find(e) != std::string::npos; }))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::size_t closed = log.find("channel 0: rcvd close");
+    const std::size_t goodbye = log.find("Received disconnect from 127.0.0.1");
+    ASSERT_NE(closed, std::string::npos) << log;
+    ASSERT_NE(goodbye, std::string::npos) << log;
+    EXPECT_LT(closed, goodbye);
+    EXPECT_THAT(log.substr(goodbye, log.find('\n', goodbye) - goodbye), HasSubstr(":11: "));
+    EXPECT_THAT(log, testing::Not(HasSubstr("Connection closed by")));
+    EXPECT_THAT(log, testing::Not(HasSubstr("Connection reset by")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, SftpClientGoodbye,
+                         testing::Values(GoodbyeCase{"after_a_stored_file", false},
+                                         GoodbyeCase{"after_a_refused_file", true}),
+                         [](const testing::TestParamInfo<GoodbyeCase>& info) { return std::string(info.param.name); });
 
 TEST(HostKeyFingerprint, IsOpenSshsForm)
 {
