@@ -124,6 +124,26 @@ TEST_F(AccountStore, ListingCreatesTheFolderAndLeavesTheCurrentDirectory)
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
+// The folders that hold the credentials are the owner's alone, whatever the umask says: the
+// configuration folder named by VELMORA_HOME (and its missing parents) and Server/ in it.
+TEST(AccountFolders, AreCreatedOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {0000, 0022, 0277}) {
+        SCOPED_TRACE(mask);
+        TempDir root;
+        const std::string home = root / "new/velmora/";
+        const ScopedEnv env("VELMORA_HOME", home);
+        const mode_t old = ::umask(mask);
+        ListAccountNames();
+        ::umask(old);
+        for (const std::string& folder : {root / "new", home, home + "Server"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+    }
+}
+
 TEST_F(AccountStore, AnExistingFolderUnderAnotherCaseIsUsed)
 {
     std::filesystem::create_directory(m_home + "server");
