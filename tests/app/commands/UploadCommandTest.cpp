@@ -155,6 +155,50 @@ TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
     }
 }
 
+// An argument that names no file is named on standard error and makes the exit code 1; the
+// files that exist are stored all the same and their addresses printed.
+TEST_F(UploadCommandTest, TheProgramNamesEachArgumentThatIsNoFileAndStoresTheRest)
+{
+    test::VsftpdServer server;
+    Account("site", server, false, "http://s/");
+    const std::string a = File("a.txt", "a");
+    const std::string b = File("b.txt", "b");
+    const std::string missing = m_files / "missing.txt";
+    const std::string folder = m_files / "folder";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::vector<std::string> files;
+        const char* out;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{a, missing, folder, b},
+         "http://s/a.txt\nhttp://s/b.txt\n",
+         {missing + " が見つかりません", folder + " はフォルダー"}},
+        {{missing}, "", {missing + " が見つかりません"}},
+        {{folder, a}, "http://s/a.txt\n", {folder + " はフォルダー"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {VELMORA_EXECUTABLE, "upload"};
+        argv.insert(argv.end(), c.files.begin(), c.files.end());
+        test::TempDir logs;
+        const int status = test::RunProgram(argv, logs / "stdout.txt", logs / "stderr.txt");
+        const std::string err = ReadFile(logs / "stderr.txt");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_EQ(ReadFile(logs / "stdout.txt"), c.out);
+        std::size_t lines = 0;
+        for (std::size_t at = err.find('\n'); at != std::string::npos; at = err.find('\n', at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.named.size()) << err;
+        for (const std::string& named : c.named)
+            EXPECT_NE(err.find("velmora: " + named), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadFile(server.Root() + "/a.txt"), "a");
+    EXPECT_EQ(ReadFile(server.Root() + "/b.txt"), "b");
+    EXPECT_FALSE(std::filesystem::exists(server.Root() + "/missing.txt"));
+    EXPECT_FALSE(std::filesystem::exists(server.Root() + "/folder"));
+}
+
 TEST_F(UploadCommandTest, TheProgramStoresFilesOverTlsWithSessionReuse)
 {
     test::VsftpdServer server(test::ServerTls{m_ca.ServerCert(), m_ca.ServerKey()});
