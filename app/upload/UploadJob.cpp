@@ -2,6 +2,7 @@
 
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
+#include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
 #include "net/Transport.h"
 #include "platform/Error.h"
@@ -34,9 +35,12 @@ UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
 {
 }
 
-UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progress& progress,
+UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress& progress,
                             const ConnectedChanged& connectedChanged)
 {
+    // No file of the drop may replace another of it on the server.
+    std::vector<std::string> repeated;
+    const std::vector<std::string> paths = WithoutRepeatedNames(drop, repeated);
     UploadResult result;
     try {
         // One snapshot of the account: a switch during the upload never mixes two accounts'
@@ -92,6 +96,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
     m_transports.Disconnect();
     if (connectedChanged)
         connectedChanged(false);
+    if (!repeated.empty())
+        result.message += (result.message.empty() ? "" : "\n") + RepeatedNamesMessage(repeated);
     result.ok = result.message.empty();
     return result;
 }
