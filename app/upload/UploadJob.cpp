@@ -4,6 +4,7 @@
 #include "app/upload/LoginCheck.h"
 #include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
+#include "net/LoginRefused.h"
 #include "net/Transport.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -88,6 +89,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         result.message = e.what();
         result.certificate = e;
         result.dropped = paths; // refused at connect: nothing of it was stored
+    } catch (const LoginRefused& e) {
+        result.message = LoginRefusedMessage(result.account, e);
     } catch (const Error& e) {
         result.message = e.what();
     } catch (const std::exception& e) {
