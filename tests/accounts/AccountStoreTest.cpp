@@ -144,6 +144,23 @@ TEST(AccountFolders, AreCreatedOwnerOnlyWhateverTheUmask)
     }
 }
 
+// An account file that is no INI file is refused by name: a FIFO is not waited for, a huge file
+// not read.
+TEST_F(AccountStore, AFifoOrAHugeFileInPlaceOfAnAccountIsRefusedByName)
+{
+    ListAccountNames();
+    const std::string path = Server() + "a.ini";
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            WriteFile(path, "[Account]\r\nhost=h\r\n" + std::string(2 << 20, ';'));
+        const std::string message = ErrorOf([] { ReadAccount("a"); });
+        EXPECT_EQ(message.rfind(path + " は", 0), 0u) << message;
+    }
+}
+
 TEST_F(AccountStore, AnExistingFolderUnderAnotherCaseIsUsed)
 {
     std::filesystem::create_directory(m_home + "server");
