@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
@@ -86,6 +87,49 @@ std::string ReadWholeFile(const std::string& path, std::error_code& ec)
             return {};
         }
         bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, std::error_code& ec)
+{
+    ec.clear();
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.Valid()) {
+        ec = LastError();
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        ec = LastError();
+        return {};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ec = std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
+        return {};
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return {};
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return {};
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > maxBytes) { // grown since the look at its size
+            ec = std::make_error_code(std::errc::file_too_large);
+            return {};
+        }
     }
     return bytes;
 }

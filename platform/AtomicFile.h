@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,5 +17,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::e
 
 // The whole content of a file. A missing file gives an empty text and ec "no such file".
 std::string ReadWholeFile(const std::string& path, std::error_code& ec);
+
+// The content of a regular file of at most maxBytes. Opening never waits, so a FIFO or a device
+// in the file's place cannot block the caller. ec is std::errc::invalid_argument for anything but
+// a regular file (is_a_directory for a folder) and std::errc::file_too_large for a larger file.
+std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, std::error_code& ec);
 
 } // namespace velmora

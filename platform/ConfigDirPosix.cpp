@@ -50,19 +50,6 @@ bool HoldsPortableFiles(const std::string& dir)
     return false;
 }
 
-// Creates the folder and every missing parent owner-only; folders that exist keep their rights.
-void CreatePrivateFolders(const std::string& dir)
-{
-    std::string path;
-    for (const auto& part : std::filesystem::path(dir)) {
-        path = (std::filesystem::path(path) / part).string();
-        if (part == "/" || part.empty())
-            continue;
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
 // The entry of folder called name under any letter case, when it is a regular file.
 std::string PlainFileIn(const std::string& folder, const std::string& name)
 {
@@ -111,7 +98,7 @@ std::string ConfigDir()
 {
     const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
     if (choice.kind == ConfigDirKind::UserConfig && !IsFolder(choice.path))
-        CreatePrivateFolders(choice.path);
+        CreateFolders(choice.path);
     return choice.path;
 }
 

@@ -17,7 +17,9 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
 // the folder cannot be opened.
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder);
 
-// Creates the folder and its missing parents; true when it exists afterwards.
+// Creates the folder and its missing parents, each one readable by its owner alone whatever the
+// umask (they may hold credentials); folders that exist keep their rights. True when the folder
+// exists afterwards.
 bool CreateFolders(const std::string& path);
 
 // True for a regular file (after following symbolic links), false for folders and the rest.

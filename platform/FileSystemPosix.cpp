@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -68,8 +69,17 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder)
 
 bool CreateFolders(const std::string& path)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    std::string partial;
+    for (const auto& part : std::filesystem::path(path)) {
+        partial = (std::filesystem::path(partial) / part).string();
+        if (part == "/" || part.empty())
+            continue;
+        // The umask applies to mkdir's mode; the owner's own rights must not depend on it.
+        if (::mkdir(partial.c_str(), 0700) == 0)
+            ::chmod(partial.c_str(), 0700);
+        else if (errno != EEXIST)
+            break;
+    }
     return IsFolder(path);
 }
 

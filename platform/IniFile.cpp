@@ -32,6 +32,22 @@ int HexDigit(char c)
     return -1;
 }
 
+// The file's bytes, or nothing when it is missing or cannot be opened. A file that is no INI file
+// (not a regular file, or too large to be one) is refused by name rather than read as defaults.
+std::optional<std::string> ReadIni(const std::string& path)
+{
+    std::error_code ec;
+    std::string bytes = ReadRegularFile(path, IniFile::kMaxFileBytes, ec);
+    if (ec == std::errc::file_too_large)
+        throw Error(path + " は大きすぎるため読めません (" + std::to_string(IniFile::kMaxFileBytes / 1024 / 1024) +
+                    " MiB まで)");
+    if (ec == std::errc::invalid_argument || ec == std::errc::is_a_directory)
+        throw Error(path + " は通常のファイルではないため読めません");
+    if (ec)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 IniFile::IniFile(std::string path, bool ownerOnly) : m_path(std::move(path)), m_ownerOnly(ownerOnly) {}
@@ -77,14 +93,17 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key, 
     const std::optional<std::string> ansiKey = Utf8ToAnsi(key);
     if (!ansiSection || !ansiKey)
         return std::string(def);
-    std::error_code ec;
-    const std::string file = ReadWholeFile(m_path, ec);
-    if (ec)
-        return std::string(def);
-    const std::optional<std::string> value = ini::FindValue(file, *ansiSection, *ansiKey);
+    const std::optional<std::string> value = ini::FindValue(Text(), *ansiSection, *ansiKey);
     if (!value)
         return std::string(def);
     return AnsiToUtf8(ini::CutValue(*value));
+}
+
+const std::string& IniFile::Text() const
+{
+    if (!m_text)
+        m_text = ReadIni(m_path).value_or(std::string());
+    return *m_text;
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int def) const
@@ -112,13 +131,14 @@ void IniFile::WriteStrings(std::string_view section, const Entries& entries)
         ansi.emplace_back(AnsiName(key, m_path), AnsiValue(key, value));
 
     std::error_code ec;
-    std::string text = ReadWholeFile(m_path, ec);
+    std::string text = ReadRegularFile(m_path, kMaxFileBytes, ec);
     if (ec && ec != std::errc::no_such_file_or_directory)
         throw Error(WriteErrorMessage(m_path));
     for (const auto& [key, value] : ansi)
         text = ini::SetValue(text, ansiSection, key, value);
     if (!WriteFileAtomically(m_path, text, ec, m_ownerOnly))
         throw Error(WriteErrorMessage(m_path));
+    m_text = std::move(text);
 }
 
 std::string IniFile::AnsiValue(std::string_view key, std::string_view value) const

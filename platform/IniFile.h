@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -7,18 +9,25 @@
 
 namespace velmora {
 
-// One INI file, read and written key by key. Every call goes to the file: nothing is cached, so a
-// change made by another program is seen by the next call. Texts are UTF-8 here and Shift-JIS in
-// the file. Format details are in IniText.h.
+// One INI file, read and written key by key. The file is read once, at the first read of this
+// object, and later reads answer from those bytes; a write goes to the file (read anew first) and
+// is seen by later reads. A new object sees changes made by another program. Texts are UTF-8 here
+// and Shift-JIS in the file. Format details are in IniText.h.
+//
+// Only a regular file of at most kMaxFileBytes is read: anything else in its place (a FIFO, a
+// device, a folder) or a larger file makes a read throw Error naming the file and saying why, and
+// a write throw the error of a write that failed; nothing waits for a FIFO.
 class IniFile {
 public:
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
+
     // ownerOnly: a file this object creates is readable by its owner alone (credentials).
     explicit IniFile(std::string path, bool ownerOnly = false);
 
     const std::string& path() const { return m_path; }
 
     // The stored value cut to at most 2047 bytes of the file, or def when the key or the file is
-    // missing. Bytes that are not Shift-JIS read as U+FFFD.
+    // missing (or cannot be opened). Bytes that are not Shift-JIS read as U+FFFD.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // Decimal, or hexadecimal after "$", "0x" or "0X"; def for anything else.
     int ReadInteger(std::string_view section, std::string_view key, int def) const;
@@ -49,9 +58,11 @@ public:
 
 private:
     std::string AnsiValue(std::string_view key, std::string_view value) const;
+    const std::string& Text() const;
 
     std::string m_path;
     bool m_ownerOnly = false;
+    mutable std::optional<std::string> m_text; // the file's bytes once read (empty when unreadable)
 };
 
 } // namespace velmora

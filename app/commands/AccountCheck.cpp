@@ -55,7 +55,7 @@ int CheckFtp(const ServerAccount& account, const LoginBytes& login, std::ostream
         return 1;
     } catch (const LoginRefused& e) {
         PrintAccepted(client, out);
-        out << "login: " << e.what() << "\n";
+        out << "login: " << LoginRefusedMessage(account.name, e) << "\n";
         return 1;
     } catch (const Error& e) {
         PrintAccepted(client, out);

@@ -5,6 +5,7 @@
 #include "app/upload/Activation.h"
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
+#include "net/LoginRefused.h"
 #include "net/ssh/SftpClient.h"
 #include "platform/Error.h"
 
@@ -39,9 +40,10 @@ int CheckSftpAccount(const std::string& name, std::ostream& out, std::ostream& e
                 out << "connect: " << e.what() << "\n";
                 return 1;
             }
+            const auto* refused = dynamic_cast<const LoginRefused*>(&e);
             out << "host key: " << presented->type << " " << presented->fingerprint << "\n"
                 << "verify: ok\n"
-                << "login: " << e.what() << "\n";
+                << "login: " << (refused ? LoginRefusedMessage(name, *refused) : e.what()) << "\n";
             return 1;
         }
         const auto presented = clients.sftp().PresentedHostKey();

@@ -4,6 +4,7 @@
 #include "app/commands/CertificateAdvice.h"
 #include "app/commands/HostKeyHint.h"
 #include "app/commands/Options.h"
+#include "app/commands/UploadArguments.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Activation.h"
 #include "app/upload/Settings.h"
@@ -133,6 +134,11 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     state.setCopyOption(true); // the addresses are this command's output
 
+    bool allFiles = true;
+    const std::vector<std::string> files = FilesToUpload(parsed.files, err, allFiles);
+    if (files.empty())
+        return 1; // each argument was named above; there is nothing to connect for
+
     Transports clients;
     // The conversation with the server, for finding out why an upload fails (password masked).
     if (const char* trace = std::getenv("VELMORA_FTP_TRACE"); trace && *trace && std::string(trace) != "0")
@@ -143,7 +149,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
         UploadJob::Progress progress;
         if (progressBar)
             progress = [&bar](std::uint64_t sent, std::uint64_t total) { bar.Update(sent, total); };
-        result = UploadJob(clients, state).Run(parsed.files, progress);
+        result = UploadJob(clients, state).Run(files, progress);
     }
     // One address per stored file, also when a later file failed.
     std::string text = result.addressText;
@@ -160,7 +166,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
             err << HostKeyHint(*result.hostKey);
         return 1;
     }
-    return 0;
+    return allFiles ? 0 : 1;
 }
 
 } // namespace velmora

@@ -16,14 +16,23 @@ int Centred(int screenSize) { return (screenSize >= 0 ? screenSize / 2 : (screen
 
 std::string SettingsFilePath() { return ProgramDir() + "settings.ini"; }
 
-Settings ReadSettings(int screenWidth, int screenHeight)
+Settings ReadSettings(int screenWidth, int screenHeight, std::string* refused)
 {
     const IniFile ini(SettingsFilePath());
     Settings settings;
-    settings.currentServer = ini.ReadString(kSection, "CurrentServer", "");
-    settings.copyUrlAfterUpload = ini.ReadBool(kSection, "CopyURLAfterUpload", true);
-    settings.windowLeft = ini.ReadInteger(kSection, "WindowLeft", Centred(screenWidth));
-    settings.windowTop = ini.ReadInteger(kSection, "WindowTop", Centred(screenHeight));
+    try {
+        settings.currentServer = ini.ReadString(kSection, "CurrentServer", "");
+        settings.copyUrlAfterUpload = ini.ReadBool(kSection, "CopyURLAfterUpload", true);
+        settings.windowLeft = ini.ReadInteger(kSection, "WindowLeft", Centred(screenWidth));
+        settings.windowTop = ini.ReadInteger(kSection, "WindowTop", Centred(screenHeight));
+    } catch (const Error& e) {
+        if (!refused)
+            throw;
+        *refused = e.what();
+        settings = Settings{};
+        settings.windowLeft = Centred(screenWidth);
+        settings.windowTop = Centred(screenHeight);
+    }
     return settings;
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
+#include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
+#include "net/LoginRefused.h"
 #include "net/Transport.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -34,9 +36,12 @@ UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
 {
 }
 
-UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progress& progress,
+UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress& progress,
                             const ConnectedChanged& connectedChanged)
 {
+    // No file of the drop may replace another of it on the server.
+    std::vector<std::string> repeated;
+    const std::vector<std::string> paths = WithoutRepeatedNames(drop, repeated);
     UploadResult result;
     try {
         // One snapshot of the account: a switch during the upload never mixes two accounts'
@@ -84,6 +89,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
         result.message = e.what();
         result.certificate = e;
         result.dropped = paths; // refused at connect: nothing of it was stored
+    } catch (const LoginRefused& e) {
+        result.message = LoginRefusedMessage(result.account, e);
     } catch (const Error& e) {
         result.message = e.what();
     } catch (const std::exception& e) {
@@ -92,6 +99,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& paths, const Progres
     m_transports.Disconnect();
     if (connectedChanged)
         connectedChanged(false);
+    if (!repeated.empty())
+        result.message += (result.message.empty() ? "" : "\n") + RepeatedNamesMessage(repeated);
     result.ok = result.message.empty();
     return result;
 }

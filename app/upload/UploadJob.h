@@ -37,6 +37,8 @@ struct UploadResult {
 
 // One drop, without any window: with one snapshot of the account in effect, connect over the
 // account's protocol, change to its folder, store each existing file in order, disconnect always.
+// A file with the own name of an earlier file of the drop is not sent, and makes the drop fail
+// with a message naming it.
 // The passive flag, the copy option and the address prefix are read anew for each file.
 class UploadJob {
 public:

@@ -168,11 +168,15 @@ void TfrmMain::ReadSettingsFile()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize();
-    const Settings settings = ReadSettings(size.width(), size.height());
+    // A refused file still leaves the door in its default place, then says why.
+    std::string refused;
+    const Settings settings = ReadSettings(size.width(), size.height(), &refused);
     m_remembered = settings.currentServer;
     ui->mnuUp->setChecked(settings.copyUrlAfterUpload);
     m_state.setCopyOption(settings.copyUrlAfterUpload);
     move(settings.windowLeft, settings.windowTop);
+    if (!refused.empty())
+        throw Error(refused);
 }
 
 void TfrmMain::BuildServerMenu(const std::string& wanted)

@@ -168,7 +168,7 @@ void FtpClient::Connect()
         ReadGreeting(where);
         if (m_tls == Tls::Explicit)
             SecureControl(hp.host, where);
-        LogIn();
+        LogIn(where);
         if (m_tls == Tls::Explicit)
             ProtectData();
         AskFeatures();
@@ -205,7 +205,7 @@ void FtpClient::SecureControl(const std::string& host, const std::string& where)
     m_certificate = m_session->stream.PeerFacts();
 }
 
-void FtpClient::LogIn()
+void FtpClient::LogIn(const std::string& where)
 {
     ControlChannel& control = m_session->control;
     FtpReply reply = control.Command("USER " + m_user);
@@ -215,7 +215,7 @@ void FtpClient::LogIn()
         reply = control.Command(pass);
     }
     if (reply.code != 230 && reply.code != 202)
-        throw LoginRefused("ログインできませんでした: " + reply.LastLine());
+        throw LoginRefused(where, reply.LastLine());
 }
 
 void FtpClient::ProtectData()

@@ -90,7 +90,7 @@ private:
     // The steps of Connect, in their order.
     void ReadGreeting(const std::string& where);
     void SecureControl(const std::string& host, const std::string& where);
-    void LogIn();
+    void LogIn(const std::string& where);
     void ProtectData();
     void AskFeatures();
     void UseBinaryType();

@@ -1,5 +1,7 @@
 #include "net/ftp/FtpReply.h"
 
+#include "platform/PrintableText.h"
+
 namespace velmora {
 
 namespace {
@@ -17,13 +19,7 @@ bool IsLastLine(std::string_view line) { return HasCode(line) && (line.size() ==
 
 int CodeOf(std::string_view line) { return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'); }
 
-std::string Printable(std::string_view line)
-{
-    std::string out;
-    for (char c : line.substr(0, 80))
-        out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    return out;
-}
+std::string Printable(std::string_view line) { return PrintableText(line.substr(0, 80)); }
 
 } // namespace
 
@@ -58,7 +54,9 @@ ReplyParse ParseReply(std::string_view buffer, const ReplyLimits& limits)
             result.badLine = Printable(line);
             return result;
         }
-        result.reply.lines.emplace_back(line);
+        // The text goes into messages, traces and the tooltip: no control character of the
+        // server's reaches a terminal or a window.
+        result.reply.lines.push_back(PrintableText(line));
         pos = end + 1;
         // A multi-line reply ends with its own code and a space; lines inside that start with
         // other digits belong to the text.

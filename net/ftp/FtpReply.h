@@ -7,7 +7,8 @@
 
 namespace velmora {
 
-// One complete server reply: its three-digit code and its lines without line ends.
+// One complete server reply: its three-digit code and its lines without line ends, made printable
+// (platform/PrintableText.h).
 struct FtpReply {
     int code = 0;
     std::vector<std::string> lines;

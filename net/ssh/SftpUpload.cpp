@@ -2,6 +2,7 @@
 
 #include "net/ssh/SftpChannel.h"
 #include "platform/Error.h"
+#include "platform/PrintableText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,12 +34,13 @@ std::string Describe(const sftp::Reply& reply)
 
 std::string ServerWords(const std::string& message)
 {
-    std::string out;
-    for (char c : message)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
-            out.push_back(c);
-    if (out.size() > 200)
-        out.resize(200);
+    std::string out = PrintableText(message);
+    if (out.size() > 200) {
+        std::size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut; // never half a character
+        out.resize(cut);
+    }
     return out;
 }
 

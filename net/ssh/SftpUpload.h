@@ -18,7 +18,7 @@ public:
     using Error::Error;
 };
 
-// The server's words of a status reply, for a message: control characters dropped, kept short.
+// The server's words of a status reply, for a message: made printable, kept short.
 std::string ServerWords(const std::string& message);
 
 // Stores the open local file `fd` as `remotePath`, replacing a file there: OPEN, WRITE requests

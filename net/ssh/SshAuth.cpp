@@ -1,5 +1,6 @@
 #include "net/ssh/SshAuth.h"
 
+#include "net/LoginRefused.h"
 #include "net/ssh/SshSession.h"
 #include "platform/Error.h"
 
@@ -47,14 +48,14 @@ public:
 
     [[noreturn]] void Refused() const
     {
-        std::string message = "サーバー " + m_session.Where() + " にログインできませんでした: 認証に失敗しました";
+        std::string message = "認証に失敗しました";
         if (!m_refused.empty())
             message += " (" + Join(m_refused) + ")";
         else
             message += " (使える認証方式がありません)";
         for (const std::string& note : m_notes)
             message += "。" + note;
-        throw Error(message);
+        throw LoginRefused(m_session.Where(), message);
     }
 
 private:

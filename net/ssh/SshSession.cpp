@@ -1,6 +1,7 @@
 #include "net/ssh/SshSession.h"
 
 #include "platform/Error.h"
+#include "platform/PrintableText.h"
 
 #include <libssh/libssh.h>
 #include <openssl/evp.h>
@@ -157,7 +158,8 @@ void SshSession::Fail(const std::string& what, const Deadline& deadline) const
     // turn a time-out into a vague error.
     if (deadline.RemainingMs() <= 50)
         ThrowTimeout(deadline);
-    std::string why = ssh_get_error(m_session);
+    // It may carry the server's own words (a disconnect message).
+    std::string why = PrintableText(ssh_get_error(m_session));
     if (why.empty())
         why = "接続が切れました";
     throw Error("サーバー " + m_where + ": " + what + ": " + why);

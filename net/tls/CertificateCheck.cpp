@@ -1,5 +1,7 @@
 #include "net/tls/CertificateCheck.h"
 
+#include "platform/PrintableText.h"
+
 #include <arpa/inet.h>
 #include <ctime>
 #include <memory>
@@ -42,7 +44,7 @@ std::string NameText(const X509_NAME* name)
     X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
     char* data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
-    return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+    return size > 0 ? PrintableText(std::string_view(data, static_cast<std::size_t>(size))) : std::string();
 }
 
 std::string TimeText(const ASN1_TIME* time)
@@ -75,8 +77,9 @@ std::vector<std::string> AlternativeNames(X509* certificate)
         const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, i);
         if (name->type == GEN_DNS) {
             const ASN1_IA5STRING* s = name->d.dNSName;
-            dns.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
-                             static_cast<std::size_t>(ASN1_STRING_length(s)));
+            // Shown on the terminal and in the dialog: the server chose these bytes.
+            dns.push_back(PrintableText(std::string_view(reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)),
+                                                         static_cast<std::size_t>(ASN1_STRING_length(s)))));
         } else if (name->type == GEN_IPADD) {
             addresses.push_back(AddressText(name->d.iPAddress));
         }

@@ -124,6 +124,43 @@ TEST_F(AccountStore, ListingCreatesTheFolderAndLeavesTheCurrentDirectory)
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
+// The folders that hold the credentials are the owner's alone, whatever the umask says: the
+// configuration folder named by VELMORA_HOME (and its missing parents) and Server/ in it.
+TEST(AccountFolders, AreCreatedOwnerOnlyWhateverTheUmask)
+{
+    for (const mode_t mask : {0000, 0022, 0277}) {
+        SCOPED_TRACE(mask);
+        TempDir root;
+        const std::string home = root / "new/velmora/";
+        const ScopedEnv env("VELMORA_HOME", home);
+        const mode_t old = ::umask(mask);
+        ListAccountNames();
+        ::umask(old);
+        for (const std::string& folder : {root / "new", home, home + "Server"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+    }
+}
+
+// An account file that is no INI file is refused by name: a FIFO is not waited for, a huge file
+// not read.
+TEST_F(AccountStore, AFifoOrAHugeFileInPlaceOfAnAccountIsRefusedByName)
+{
+    ListAccountNames();
+    const std::string path = Server() + "a.ini";
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove(path);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            WriteFile(path, "[Account]\r\nhost=h\r\n" + std::string(2 << 20, ';'));
+        const std::string message = ErrorOf([] { ReadAccount("a"); });
+        EXPECT_EQ(message.rfind(path + " は", 0), 0u) << message;
+    }
+}
+
 TEST_F(AccountStore, AnExistingFolderUnderAnotherCaseIsUsed)
 {
     std::filesystem::create_directory(m_home + "server");

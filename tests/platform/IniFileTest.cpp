@@ -106,8 +106,66 @@ TEST(IniFile, MissingFileOrKeyGivesTheDefault)
     EXPECT_EQ(missing.ReadString("S", "k", "def"), "def");
     EXPECT_EQ(missing.ReadInteger("S", "k", -3), -3);
     EXPECT_TRUE(missing.ReadBool("S", "k", true));
-    const IniFile folder(dir.path());
-    EXPECT_EQ(folder.ReadString("S", "k", "def"), "def");
+}
+
+// What stands in the file's place but is no INI file is refused by name, on reading and on
+// writing, and never waited for (a FIFO has no writer) or read whole (a huge file).
+TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
+{
+    enum Kind { Fifo, Folder, Device, TwoMebibytes };
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* says;
+    } cases[] = {
+        {"a folder", Folder, "通常のファイルではない"},
+        {"a device behind a symbolic link", Device, "通常のファイルではない"},
+        {"a file of 2 MiB", TwoMebibytes, "大きすぎる"},
+        {"a FIFO", Fifo, "通常のファイルではない"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "settings.ini";
+        switch (c.kind) {
+        case Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Folder:
+            std::filesystem::create_directory(path);
+            break;
+        case Device:
+            std::filesystem::create_symlink("/dev/null", path);
+            break;
+        case TwoMebibytes:
+            WriteFile(path, "[S]\r\nk=v\r\n" + std::string(2 * 1024 * 1024 - 10, ';'));
+            break;
+        }
+        IniFile ini(path);
+        EXPECT_EQ(ErrorOf([&] { ini.ReadString("S", "k", "def"); }).rfind(path + " は" + c.says, 0), 0u);
+        EXPECT_EQ(ErrorOf([&] { ini.WriteString("S", "k", "new"); }), path + " に書き込めません");
+        if (c.kind == TwoMebibytes) {
+            EXPECT_EQ(ReadFile(path).size(), 2 * 1024 * 1024u); // left as it was
+        }
+    }
+}
+
+// One object answers from one reading of the file, so the keys it gives never mix two versions
+// of a file that is replaced in between.
+TEST(IniFile, TheKeysOfOneObjectComeFromOneReading)
+{
+    TempDir dir;
+    const std::string path = dir / "a.ini";
+    WriteFile(path, "[S]\r\nhost=old.example\r\ndir=/old\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "host", ""), "old.example");
+    WriteFile(path, "[S]\r\nhost=new.example\r\ndir=/new\r\n");
+    EXPECT_EQ(ini.ReadString("S", "dir", ""), "/old");
+    // Its own writes are seen, and they start from the file as it is now.
+    ini.WriteString("S", "url", "http://x/");
+    EXPECT_EQ(ini.ReadString("S", "dir", ""), "/new");
+    EXPECT_EQ(ini.ReadString("S", "url", ""), "http://x/");
+    EXPECT_EQ(IniFile(path).ReadString("S", "host", ""), "new.example");
 }
 
 TEST(IniFile, WritesCreateTheFileWithCrLfAndKeepEverythingElse)

@@ -148,7 +148,8 @@ TEST_F(AccountTrust, CheckNamesTheFailingStep)
     EXPECT_EQ(Account({"check", "plain"}).out, "login: ok\ndir: ok\n");
     const Outcome badpass = Account({"check", "badpass"});
     EXPECT_EQ(badpass.status, 1);
-    EXPECT_EQ(badpass.out, "login: ログインできませんでした: 530 Authentication failed.\n");
+    EXPECT_EQ(badpass.out, "login: アカウント「badpass」でサーバー " + plain.Host() +
+                               " にログインできませんでした: 530 Authentication failed.\n");
     EXPECT_EQ(Account({"check", "nobody"}).status, 1);
     EXPECT_EQ(Account({"check"}).status, 2);
 }

@@ -151,7 +151,11 @@ TEST_F(SftpCommandTest, CheckTellsHostKeyLoginAndFolder)
               0);
     o = Account({"check", "badpass"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.out.rfind("host key: " + key + "\nverify: ok\nlogin: ", 0), 0u) << o.out;
+    EXPECT_EQ(o.out.rfind("host key: " + key + "\nverify: ok\nlogin: アカウント「badpass」でサーバー " + server.Host() +
+                              " にログインできませんでした: ",
+                          0),
+              0u)
+        << o.out;
     EXPECT_EQ(o.out.find("login: ok"), std::string::npos);
     EXPECT_EQ(o.out.find("dir:"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 
 #include "accounts/AccountStore.h"
 #include "app/upload/Settings.h"
+#include "support/FakeFtpServer.h"
 #include "support/Process.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
@@ -152,6 +153,101 @@ TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind("使い方: velmora upload [--account NAME] [--] FILE...\n", 0), 0u) << o.out;
         EXPECT_EQ(o.err, "");
+    }
+}
+
+// An argument that names no file is named on standard error and makes the exit code 1; the
+// files that exist are stored all the same and their addresses printed.
+TEST_F(UploadCommandTest, TheProgramNamesEachArgumentThatIsNoFileAndStoresTheRest)
+{
+    test::VsftpdServer server;
+    Account("site", server, false, "http://s/");
+    const std::string a = File("a.txt", "a");
+    const std::string b = File("b.txt", "b");
+    const std::string missing = m_files / "missing.txt";
+    const std::string folder = m_files / "folder";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::vector<std::string> files;
+        const char* out;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{a, missing, folder, b},
+         "http://s/a.txt\nhttp://s/b.txt\n",
+         {missing + " が見つかりません", folder + " はフォルダー"}},
+        {{missing}, "", {missing + " が見つかりません"}},
+        {{folder, a}, "http://s/a.txt\n", {folder + " はフォルダー"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {VELMORA_EXECUTABLE, "upload"};
+        argv.insert(argv.end(), c.files.begin(), c.files.end());
+        test::TempDir logs;
+        const int status = test::RunProgram(argv, logs / "stdout.txt", logs / "stderr.txt");
+        const std::string err = ReadFile(logs / "stderr.txt");
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_EQ(ReadFile(logs / "stdout.txt"), c.out);
+        std::size_t lines = 0;
+        for (std::size_t at = err.find('\n'); at != std::string::npos; at = err.find('\n', at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.named.size()) << err;
+        for (const std::string& named : c.named)
+            EXPECT_NE(err.find("velmora: " + named), std::string::npos) << err;
+    }
+    EXPECT_EQ(ReadFile(server.Root() + "/a.txt"), "a");
+    EXPECT_EQ(ReadFile(server.Root() + "/b.txt"), "b");
+    EXPECT_FALSE(std::filesystem::exists(server.Root() + "/missing.txt"));
+    EXPECT_FALSE(std::filesystem::exists(server.Root() + "/folder"));
+}
+
+// Whatever a server puts into its replies, no control character of it reaches the terminal: not
+// in the message of a failure, not in the trace of the conversation.
+TEST_F(UploadCommandTest, ServerTextReachesStandardErrorPrintable)
+{
+    const test::ScopedEnv trace("VELMORA_FTP_TRACE", "1");
+    const std::string file = File("f.txt", "f");
+    struct Case {
+        const char* verb; // "" for the greeting
+        std::string reply;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "421 \x1b[5mgoing\x1b[0m away", "421 ?[5mgoing?[0m away"},
+        {"PASS", "530 \x1b]52;c;ZXZpbA==\x07Login incorrect.", "530 ?]52;c;ZXZpbA==?Login incorrect."},
+        {"CWD", "550 No\x1b[2J such\xc2\x9b folder\x7f", "550 No?[2J such? folder?"},
+        {"STOR",
+         "553 \x1b]0;title\x07"
+         "Denied \x9b\x08",
+         "553 ?]0;title?Denied ??"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        test::FakeFtpServer server;
+        if (*c.verb == '\0')
+            server.SetGreeting(c.reply + "\r\n");
+        else
+            server.On(c.verb, [&c](test::FakeSession& s, const std::string&) { s.Reply(c.reply); });
+        server.Start();
+        ServerAccount a;
+        a.name = "fake";
+        a.host = server.Host();
+        a.user = "u";
+        a.password = "p";
+        a.passive = true;
+        a.dir = ".";
+        a.url = "http://f/";
+        ListAccountNames();
+        WriteAccount(a);
+        const Outcome o = Run({"--account", "fake", file});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find(c.shown), std::string::npos) << o.err;
+        for (std::size_t i = 0; i < o.err.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(o.err[i]);
+            EXPECT_TRUE((byte >= 0x20 && byte != 0x7f) || byte == '\n') << "byte " << int(byte) << " at " << i;
+            if (byte == 0xc2 && i + 1 < o.err.size()) {
+                EXPECT_GT(static_cast<unsigned char>(o.err[i + 1]), 0x9f) << "C1 control at " << i;
+            }
+        }
     }
 }
 

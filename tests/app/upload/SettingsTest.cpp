@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace velmora;
 using velmora::test::ReadFile;
@@ -35,6 +36,25 @@ TEST_F(SettingsFile, WithoutAFileTheDoorIsCentredAndCopyingIsOn)
     EXPECT_TRUE(s.copyUrlAfterUpload);
     EXPECT_EQ(s.currentServer, "");
     EXPECT_EQ(ReadSettings(1025, 769).windowLeft, 492) << "half the width rounded down";
+}
+
+// A FIFO where the file should be is refused by name without waiting for a writer; the door asks
+// for the defaults and the message together, so it still stands centred.
+TEST_F(SettingsFile, AFifoInItsPlaceIsRefusedByNameWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    try {
+        ReadSettings(1024, 768);
+        ADD_FAILURE() << "read a FIFO";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(Path() + " は", 0), 0u) << e.what();
+    }
+    std::string refused;
+    const Settings s = ReadSettings(1024, 768, &refused);
+    EXPECT_EQ(refused.rfind(Path() + " は", 0), 0u) << refused;
+    EXPECT_EQ(s.windowLeft, 492);
+    EXPECT_EQ(s.windowTop, 364);
+    EXPECT_TRUE(s.copyUrlAfterUpload);
 }
 
 TEST_F(SettingsFile, ValueForms)

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace velmora {
 namespace {
@@ -148,6 +149,46 @@ TEST_F(UploadJobSftpTest, WrongPasswordFailsWithoutAHostKeyQuestion)
     EXPECT_THAT(r.message, testing::Not(HasSubstr("not it")));
     EXPECT_FALSE(r.hostKey);
     EXPECT_TRUE(std::filesystem::is_empty(server.Root()));
+}
+
+// A refused login reads the same whatever the protocol: the account, the server, the reason.
+TEST_F(UploadJobSftpTest, ARefusedLoginNamesTheAccountAndTheServerAlikeForFtpAndSftp)
+{
+    const std::string file = File("a.txt", "a");
+    struct Case {
+        const char* what;
+        std::function<std::string(AccountInEffect&)> refuse; // puts the account in effect, gives its host
+        const char* reason;
+    };
+    test::PyftpdServer ftp;
+    test::AsyncSshServer ssh;
+    const Case cases[] = {
+        {"ftp",
+         [&](AccountInEffect& state) {
+             test::PutInEffect(state, ftp.Host(), ftp.User(), "not it", true, false, ".", "http://f/", "ssh site");
+             return ftp.Host();
+         },
+         "530 "},
+        {"sftp",
+         [&](AccountInEffect& state) {
+             SftpAccount account = For(ssh);
+             account.password = "not it";
+             PutSftpInEffect(state, account);
+             return ssh.Host();
+         },
+         "認証に失敗しました"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string host = c.refuse(m_state);
+        const UploadResult r = Drop({file});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(
+            r.message.rfind("アカウント「ssh site」でサーバー " + host + " にログインできませんでした: " + c.reason, 0),
+            0u)
+            << r.message;
+        EXPECT_THAT(r.message, testing::Not(HasSubstr("not it")));
+    }
 }
 
 TEST_F(UploadJobSftpTest, UnknownAndChangedHostKeysAskAndStoreNothing)

@@ -53,15 +53,15 @@ TEST_F(UploadJobTest, SecureDropsThenAPlainDropToAnotherAccount)
     Activate(m_state, "localhost" + secureServer.Host().substr(9), secureServer.User(), secureServer.Password(), true,
              "www", "https://example.com/");
     const std::string a = File("one/index.html", "<p>1</p>");
-    const std::string b = File("two/index.html", "<p>2</p>"); // same own name: replaces, in order
+    const std::string b = File("two/page.html", "<p>2</p>");
     const std::string c = File("one/写真 1.png", test::PatternBytes(700000, 5));
     std::vector<bool> connected;
     const auto changed = [&](bool on) { connected.push_back(on); };
 
     UploadResult first = job.Run({a, b}, {}, changed);
     ASSERT_TRUE(first.ok) << first.message;
-    EXPECT_EQ(first.addressText, "https://example.com/index.html\r\nhttps://example.com/index.html\r\n");
-    EXPECT_EQ(ReadFile(secureServer.Root() + "/www/index.html"), "<p>2</p>");
+    EXPECT_EQ(first.addressText, "https://example.com/index.html\r\nhttps://example.com/page.html\r\n");
+    EXPECT_EQ(ReadFile(secureServer.Root() + "/www/page.html"), "<p>2</p>");
 
     UploadResult second = job.Run({c}, {}, changed);
     ASSERT_TRUE(second.ok) << second.message;
@@ -104,6 +104,44 @@ TEST_F(UploadJobTest, FoldersAndMissingNamesAreSkipped)
     EXPECT_TRUE(onlyFolders.ok) << onlyFolders.message;
     EXPECT_EQ(onlyFolders.addressText, "");
     EXPECT_TRUE(onlyFolders.storedFiles.empty());
+}
+
+// Files of one drop with the same own name: the first is stored, the later ones are not sent
+// and are named in the result; files with other names go as usual.
+TEST_F(UploadJobTest, LaterFilesWithTheNameOfAnEarlierOneAreRefused)
+{
+    test::VsftpdServer server;
+    Activate(m_state, server.Host(), server.User(), server.Password(), false, ".", "http://h/");
+    const std::string a = File("a/report.txt", "from a");
+    const std::string b = File("b/report.txt", "from b");
+    const std::string c = File("c/report.txt", "from c");
+    const std::string other = File("b/other.txt", "other");
+    const std::string folder = m_local / "d/report.txt";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        const char* what;
+        std::vector<std::string> drop;
+        const char* stored; // what report.txt holds afterwards
+        const char* addresses;
+        std::vector<std::string> refused;
+    };
+    const Case cases[] = {
+        {"two of one name", {a, b}, "from a", "http://h/report.txt\r\n", {b}},
+        {"three, another between", {b, other, a, c}, "from b", "http://h/report.txt\r\nhttp://h/other.txt\r\n", {a, c}},
+        {"the same file twice", {a, a}, "from a", "http://h/report.txt\r\n", {a}},
+        {"a folder takes no name", {folder, c}, "from c", "http://h/report.txt\r\n", {}},
+    };
+    UploadJob job(m_client, m_state);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(server.Root() + "/report.txt");
+        const UploadResult r = job.Run(row.drop);
+        EXPECT_EQ(r.ok, row.refused.empty()) << r.message;
+        EXPECT_EQ(ReadFile(server.Root() + "/report.txt"), row.stored);
+        EXPECT_EQ(r.addressText, row.addresses);
+        for (const std::string& path : row.refused)
+            EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    }
 }
 
 TEST_F(UploadJobTest, AFileThatFailsEndsTheDropAndKeepsWhatWasStored)

@@ -302,8 +302,10 @@ void DoorTest::closeKeepsTheDoorOpenWhenSettingsCannotBeWritten()
     QVERIFY(!door->close());
     QCOMPARE(closed.count(), 0);
     QVERIFY(door->isVisible());
-    QCOMPARE(m_boxes->captions(), QStringList{QStringLiteral("Velmora")});
-    QVERIFY2(m_boxes->texts().first().contains(QStringLiteral("settings.ini")), qPrintable(m_boxes->texts().first()));
+    // Refused when read at start, and again when written at close; each time by name.
+    QCOMPARE(m_boxes->captions(), (QStringList{QStringLiteral("Velmora"), QStringLiteral("Velmora")}));
+    for (const QString& text : m_boxes->texts())
+        QVERIFY2(text.contains(QStringLiteral("settings.ini")), qPrintable(text));
 }
 
 void DoorTest::rememberedServer_data()

@@ -1,0 +1,32 @@
+#include "app/commands/UploadArguments.h"
+
+#include "app/commands/Options.h"
+#include "platform/FileSystem.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace velmora {
+
+std::vector<std::string> FilesToUpload(const std::vector<std::string>& arguments, std::ostream& err, bool& allFiles)
+{
+    allFiles = true;
+    std::vector<std::string> files;
+    for (const std::string& path : arguments) {
+        if (IsPlainFile(path)) {
+            files.push_back(path);
+            continue;
+        }
+        allFiles = false;
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            err << kMessagePrefix << path << " が見つかりません\n";
+        else if (IsFolder(path))
+            err << kMessagePrefix << path << " はフォルダーのためアップロードしません\n";
+        else
+            err << kMessagePrefix << path << " は通常のファイルではないためアップロードしません\n";
+    }
+    return files;
+}
+
+} // namespace velmora
