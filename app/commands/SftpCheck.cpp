@@ -5,7 +5,7 @@
 #include "app/upload/Activation.h"
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
-#include "net/ssh/SftpClient.h"
+#include "net/ssh/SftpTransport.h"
 #include "platform/Error.h"
 
 #include <ostream>
