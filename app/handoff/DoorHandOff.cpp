@@ -186,8 +186,9 @@ HandOffResult SendToDoor(const std::string& socketPath, const std::vector<std::s
     std::string answer;
     const bool sent = SendAll(fd, message, kAnswerTimeoutMs) && ::shutdown(fd, SHUT_WR) == 0;
     if (sent && !ReceiveAll(fd, answer, 64, kAnswerTimeoutMs)) {
-        // Giving up. Shutting the receiving side makes every later answer of the door fail, so the
-        // door acts only on what it answered before this, and that answer is read here.
+        // Giving up. Shutting the receiving side makes every later answer of the door fail (a local
+        // stream socket on Linux: its send sees the shutdown under the same lock that queues the
+        // answer), so the door acts only on what it answered before this, and that is read here.
         ::shutdown(fd, SHUT_RD);
         ReceiveAll(fd, answer, 64, 0);
     }
