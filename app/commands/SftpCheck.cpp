@@ -6,7 +6,7 @@
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
 #include "net/LoginRefused.h"
-#include "net/ssh/SftpClient.h"
+#include "net/ssh/SftpTransport.h"
 #include "platform/Error.h"
 
 #include <ostream>

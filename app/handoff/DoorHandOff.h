@@ -20,8 +20,10 @@ namespace velmora {
 //   "<count>\n"            decimal, 0 to kMaxOpenPaths, no sign and no leading zero
 //   <path> "\0"            count times: absolute ("/" first), UTF-8, 1 to kMaxOpenPathBytes bytes
 //   "end\n"                the explicit end; nothing may follow
-// A count of 0 only asks whether a door answers. The door replies "ok\n" when it took the files and
-// "refused\n" when the message had another shape; then it closes the connection.
+// A count of 0 only asks whether a door answers. The door replies "ok\n" when it takes the files and
+// "refused\n" when the message had another shape; then it closes the connection. The door acts on
+// the files only once its "ok" was delivered to a sender still waiting for it; a sender that gives
+// up first shuts its receiving side, so from then on the door's answer fails and nothing is done.
 
 inline constexpr std::string_view kOpenHeader = "velmora-open 1\n";
 inline constexpr std::string_view kOpenEnd = "end\n";
@@ -45,7 +47,8 @@ OpenMessage ParseOpenMessage(std::string_view bytes);
 std::string DoorSocketPath(const std::string& runtimeFolder, const std::string& configDir);
 std::string DoorLockPath(const std::string& runtimeFolder, const std::string& configDir);
 
-// Hands paths to the door listening on socketPath and waits for its answer.
+// Hands paths to the door listening on socketPath and waits for its answer (10 s). Delivered means
+// the door will act on them; Failed means it never will.
 enum class HandOffOutcome { Delivered, NoDoor, Failed };
 struct HandOffResult {
     HandOffOutcome outcome = HandOffOutcome::Failed;
@@ -53,9 +56,11 @@ struct HandOffResult {
 };
 HandOffResult SendToDoor(const std::string& socketPath, const std::vector<std::string>& paths);
 
-// The door's side: a thread that accepts connections on a listening socket, one at a time, and
-// passes on the paths of each good message. A connection from another user is closed unread;
-// a message of another shape is refused. Both are logged, neither is acted on.
+// The door's side: a thread that accepts connections on a listening socket and serves them side
+// by side, so a slow or silent client delays no other, and passes on the paths of each good
+// message whose sender took the answer. A connection from another user is closed unread; a message
+// of another shape, one unfinished after 5 s and one whose sender gave up are refused. All are
+// logged, none is acted on.
 class DoorHandOffServer {
 public:
     using Opened = std::function<void(std::vector<std::string> paths)>; // on the server's thread
@@ -67,15 +72,23 @@ public:
     DoorHandOffServer(const DoorHandOffServer&) = delete;
     DoorHandOffServer& operator=(const DoorHandOffServer&) = delete;
 
-    // Ends the thread; a connection being read is given up.
+    // Ends the thread at once; connections still being read are closed unanswered.
     void Stop();
 
-    // One accepted connection whose peer is peerUid: the check, the message, the answer.
+    // One accepted connection whose peer is peerUid, served to its end on the caller's thread: the
+    // check, the message, the answer.
     static void Serve(int connection, uid_t peerUid, uid_t allowedUid, const Opened& opened, const Log& log,
                       int timeoutMs);
 
 private:
+    struct Client;
+
     void Run();
+    void Accept(std::vector<Client>& clients);
+    // Reads what client has sent; true when it is done with (answered or given up).
+    bool Read(Client& client);
+    // A whole message: the answer, then the files passed on when the answer reached the sender.
+    static void Answer(int connection, std::string_view bytes, const Opened& opened, const Log& log);
 
     Fd m_listener;
     uid_t m_allowedUid;

@@ -1,32 +1,42 @@
 #include "app/upload/Transports.h"
 
 #include "app/upload/AccountInEffect.h"
+#include "app/upload/SftpLoader.h"
 #include "net/ftp/FtpClient.h"
-#include "net/ssh/SftpClient.h"
+#include "net/ssh/SftpTransport.h"
 #include "platform/TextEncoding.h"
 
 namespace velmora {
 
-Transports::Transports() : m_ftp(std::make_unique<FtpClient>()), m_sftp(std::make_unique<SftpClient>()) {}
+Transports::Transports() : m_ftp(std::make_unique<FtpClient>()) {}
 
 Transports::~Transports() = default;
+
+SftpTransport& Transports::sftp()
+{
+    std::lock_guard lock(m_sftpMutex);
+    if (!m_sftp)
+        m_sftp = LoadSftpTransport();
+    return *m_sftp;
+}
 
 Transport& Transports::For(const AccountSnapshot& account)
 {
     const ConnectionValues& login = account.connection;
     if (account.active.ssh) {
+        SftpTransport& sftp = this->sftp();
         m_plainFtp = false;
         // The account file holds the login in Shift-JIS; SSH speaks UTF-8.
         std::string user = AnsiToUtf8(login.user);
         std::string password = AnsiToUtf8(login.password);
-        m_sftp->SetHost(login.host);
-        m_sftp->SetUser(user);
-        m_sftp->SetPassword(password);
+        sftp.SetHost(login.host);
+        sftp.SetUser(user);
+        sftp.SetPassword(password);
         SecureWipeCapacity(user);
         SecureWipeCapacity(password);
-        m_sftp->SetKeyFile(account.active.keyFile);
-        m_sftp->SetHostKey(account.active.hostKey);
-        return *m_sftp;
+        sftp.SetKeyFile(account.active.keyFile);
+        sftp.SetHostKey(account.active.hostKey);
+        return sftp;
     }
     const bool secure = account.active.secure;
     m_plainFtp = !secure;
@@ -46,12 +56,25 @@ void Transports::RereadPassive(bool passive)
         m_ftp->SetPassive(passive);
 }
 
+// Once made, the SFTP client lives as long as this object, so it is used outside the lock.
 void Transports::Disconnect()
 {
     m_ftp->Disconnect();
-    m_sftp->Disconnect();
+    SftpTransport* sftp;
+    {
+        std::lock_guard lock(m_sftpMutex);
+        sftp = m_sftp.get();
+    }
+    if (sftp)
+        sftp->Disconnect();
 }
 
-bool Transports::Connected() const { return m_ftp->Connected() || m_sftp->Connected(); }
+bool Transports::Connected() const
+{
+    if (m_ftp->Connected())
+        return true;
+    std::lock_guard lock(m_sftpMutex);
+    return m_sftp && m_sftp->Connected();
+}
 
 } // namespace velmora

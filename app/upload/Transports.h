@@ -1,11 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 namespace velmora {
 
 class FtpClient;
-class SftpClient;
+class SftpTransport;
 class Transport;
 struct AccountSnapshot;
 
@@ -18,9 +19,10 @@ public:
     Transports(const Transports&) = delete;
     Transports& operator=(const Transports&) = delete;
 
-    // For the protocol's own settings that are not the account's (limits, trace).
+    // For the protocol's own settings that are not the account's (limits, trace). The SFTP client
+    // comes from its module, loaded at the first use (Error naming the file when it cannot be).
     FtpClient& ftp() { return *m_ftp; }
-    SftpClient& sftp() { return *m_sftp; }
+    SftpTransport& sftp();
 
     // The client of the account's protocol, with the account's host, login and that protocol's
     // settings (TLS and passive for FTP; key file and host key for SFTP) made on it.
@@ -35,8 +37,9 @@ public:
 
 private:
     std::unique_ptr<FtpClient> m_ftp;
-    std::unique_ptr<SftpClient> m_sftp;
-    bool m_plainFtp = false; // the last account chosen runs plain FTP
+    std::unique_ptr<SftpTransport> m_sftp;
+    mutable std::mutex m_sftpMutex; // m_sftp is made on one thread and hung up from any
+    bool m_plainFtp = false;        // the last account chosen runs plain FTP
 };
 
 } // namespace velmora

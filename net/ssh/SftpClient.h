@@ -1,7 +1,6 @@
 #pragma once
 
-#include "net/Transport.h"
-#include "net/ssh/SshHostKey.h"
+#include "net/ssh/SftpTransport.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,15 +20,8 @@ class Waker;
 // HostKeyError, which carries what the server presented. Logs in with the keys of a running
 // ssh-agent, then the key file, then the password. Writes are pipelined: many requests are in
 // flight at once, so a transfer does not wait for a round trip per block.
-class SftpClient : public Transport {
+class SftpClient : public SftpTransport {
 public:
-    struct Limits {
-        // The whole of name lookup, TCP connect, SSH handshake, login and the start of SFTP.
-        std::chrono::milliseconds connect{120000};
-        // Each whole SFTP reply, and any wait for the server without progress.
-        std::chrono::milliseconds idle{60000};
-    };
-
     SftpClient();
     ~SftpClient() override;
     SftpClient(const SftpClient&) = delete;
@@ -40,10 +32,10 @@ public:
     void SetUser(const std::string& user) override;
     // The login password; with a key file, the key's passphrase instead, never sent to the server.
     void SetPassword(const std::string& password) override;
-    void SetKeyFile(const std::string& path);
+    void SetKeyFile(const std::string& path) override;
     // The account's `HostKey`: "SHA256:" and unpadded Base64; empty when none is trusted yet.
-    void SetHostKey(const std::string& fingerprint);
-    void SetLimits(const Limits& limits);
+    void SetHostKey(const std::string& fingerprint) override;
+    void SetLimits(const Limits& limits) override;
 
     void Connect() override;
     // Checks that `dir` (relative to the login folder unless it starts with "/"; empty for the
@@ -56,7 +48,7 @@ public:
     bool Connected() const override { return m_connected.load(); }
 
     // The host key the server presented at the last Connect that got that far.
-    std::optional<HostKeyFacts> PresentedHostKey() const;
+    std::optional<HostKeyFacts> PresentedHostKey() const override;
 
 private:
     struct Session;

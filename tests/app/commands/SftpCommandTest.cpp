@@ -193,5 +193,24 @@ TEST_F(SftpCommandTest, UploadRefusesAnUnknownKeyAndThePrintedCommandTrustsIt)
     EXPECT_FALSE(std::filesystem::exists(m_files / "home/.ssh/known_hosts"));
 }
 
+TEST_F(SftpCommandTest, ACopyWithoutTheSftpModuleSaysWhichFileIsMissing)
+{
+    test::AsyncSshServer server;
+    SftpAccount("s", server, server.HostKey().fingerprint);
+    const std::string file = m_files / "a.txt";
+    test::WriteFile(file, "a");
+    const std::filesystem::path copy = m_files / "bin/velmora";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(VELMORA_EXECUTABLE, copy);
+
+    const int status = test::RunProgram({copy.string(), "upload", "--account", "s", file}, m_files / "stdout.txt",
+                                        m_files / "stderr.txt");
+    EXPECT_EQ(status, 1);
+    const std::string err = ReadFile(m_files / "stderr.txt");
+    EXPECT_THAT(err, HasSubstr("velmora-sftp.so"));
+    EXPECT_THAT(err, HasSubstr(m_files / "bin/"));
+    EXPECT_TRUE(std::filesystem::is_empty(server.Root())) << "nothing sent";
+}
+
 } // namespace
 } // namespace velmora

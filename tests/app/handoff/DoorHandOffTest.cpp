@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -165,6 +166,7 @@ TEST(DoorHandOff, FilesGoToTheListeningDoorAndBadMessagesAreRefusedAndLogged)
         SendAll(silent.fd.Get(), "velmora-open 1\n", 1000);
         const HandOffResult after = SendToDoor(socketPath, {"/tmp/later"});
         EXPECT_EQ(after.outcome, HandOffOutcome::Delivered) << after.errorText;
+        ASSERT_TRUE(received.WaitForLog(3));
     }
     std::lock_guard lock(received.mutex);
     EXPECT_EQ(received.opened, (std::vector<std::vector<std::string>>{{"/tmp/a.txt", "/tmp/b c.txt"}, {"/tmp/later"}}));
@@ -172,6 +174,68 @@ TEST(DoorHandOff, FilesGoToTheListeningDoorAndBadMessagesAreRefusedAndLogged)
     EXPECT_NE(received.log[0].find("拒否"), std::string::npos) << received.log[0];
     EXPECT_NE(received.log[1].find("絶対パスではありません"), std::string::npos) << received.log[1];
     EXPECT_NE(received.log[2].find("終わりませんでした"), std::string::npos) << received.log[2];
+}
+
+TEST(DoorHandOff, ASilentClientDoesNotDelayAnother)
+{
+    TempDir dir;
+    const std::string socketPath = dir / "door.sock";
+    Received received;
+    DoorHandOffServer server(ListenLocal(socketPath), ::getuid(), received.OpenedFn(), received.LogFn());
+    LocalConnection silent = ConnectLocal(socketPath);
+    ASSERT_EQ(silent.outcome, ConnectOutcome::Connected);
+    ASSERT_TRUE(SendAll(silent.fd.Get(), "velmora-open 1\n", 1000));
+
+    const HandOffResult sent = SendToDoor(socketPath, {"/tmp/a.txt"});
+    EXPECT_EQ(sent.outcome, HandOffOutcome::Delivered) << sent.errorText;
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.opened, (std::vector<std::vector<std::string>>{{"/tmp/a.txt"}}));
+    EXPECT_TRUE(received.log.empty()) << "served only after the silent client was given up: " << received.log[0];
+}
+
+TEST(DoorHandOff, StoppingDoesNotWaitForASilentClient)
+{
+    TempDir dir;
+    const std::string socketPath = dir / "door.sock";
+    Received received;
+    auto server =
+        std::make_unique<DoorHandOffServer>(ListenLocal(socketPath), ::getuid(), received.OpenedFn(), received.LogFn());
+    LocalConnection silent = ConnectLocal(socketPath);
+    ASSERT_EQ(silent.outcome, ConnectOutcome::Connected);
+    ASSERT_TRUE(SendAll(silent.fd.Get(), "velmora-open 1\n1\n/tmp/never", 1000));
+    // Accepted after the silent one, so the door holds both when it answers this.
+    ASSERT_EQ(SendToDoor(socketPath, {}).outcome, HandOffOutcome::Delivered);
+
+    server->Stop();
+    {
+        std::lock_guard lock(received.mutex);
+        EXPECT_TRUE(received.log.empty()) << "the stop waited until the client was given up: " << received.log[0];
+    }
+    std::string rest;
+    EXPECT_TRUE(ReceiveAll(silent.fd.Get(), rest, 64, 10000)) << "the connection is closed by the stop";
+    server.reset();
+    std::lock_guard lock(received.mutex);
+    EXPECT_TRUE(received.opened.empty());
+}
+
+TEST(DoorHandOff, AMessageWhoseSenderGaveUpIsNotActedOn)
+{
+    TempDir dir;
+    const std::string socketPath = dir / "door.sock";
+    // A door that does not take connections yet (busy, stopped, slow to start): the sender gives up.
+    Fd listener = ListenLocal(socketPath);
+    const HandOffResult sent = SendToDoor(socketPath, {"/tmp/a.txt"});
+    ASSERT_EQ(sent.outcome, HandOffOutcome::Failed);
+    EXPECT_NE(sent.errorText.find(socketPath), std::string::npos) << sent.errorText;
+
+    // The door comes back to its queue later: the message is still there, its sender is not.
+    Received received;
+    DoorHandOffServer server(std::move(listener), ::getuid(), received.OpenedFn(), received.LogFn());
+    ASSERT_TRUE(received.WaitForLog(1)) << "the message was acted on and nothing logged";
+    EXPECT_EQ(SendToDoor(socketPath, {"/tmp/b.txt"}).outcome, HandOffOutcome::Delivered);
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.opened, (std::vector<std::vector<std::string>>{{"/tmp/b.txt"}}));
+    EXPECT_NE(received.log[0].find("待つのをやめ"), std::string::npos) << received.log[0];
 }
 
 TEST(DoorHandOff, AnotherUsersProcessIsRefusedUnread)
