@@ -41,7 +41,7 @@ start_x_session() {
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   local i
-  for i in $(seq 100); do
+  for i in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
