@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,30 @@ int CreateTemporary(const std::string& folder, const std::string& base, std::str
     return -1;
 }
 
+// Reads fd to its end; fails with file_too_large once more than maxBytes arrived.
+std::string ReadToEnd(int fd, std::size_t maxBytes, std::error_code& ec)
+{
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ec = LastError();
+            return {};
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+        if (bytes.size() > maxBytes) {
+            ec = std::make_error_code(std::errc::file_too_large);
+            return {};
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::string ReadWholeFile(const std::string& path, std::error_code& ec)
@@ -74,21 +99,7 @@ std::string ReadWholeFile(const std::string& path, std::error_code& ec)
         ec = LastError();
         return {};
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return {};
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    return bytes;
+    return ReadToEnd(fd.Get(), std::numeric_limits<std::size_t>::max(), ec);
 }
 
 std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, std::error_code& ec)
@@ -113,25 +124,8 @@ std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, std::
         ec = std::make_error_code(std::errc::file_too_large);
         return {};
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ec = LastError();
-            return {};
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-        if (bytes.size() > maxBytes) { // grown since the look at its size
-            ec = std::make_error_code(std::errc::file_too_large);
-            return {};
-        }
-    }
-    return bytes;
+    // The size may have grown since the look at it.
+    return ReadToEnd(fd.Get(), maxBytes, ec);
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec, bool ownerOnly)
