@@ -70,6 +70,22 @@ void AppendTrustKeys(const IniFile& ini, const ServerAccount& account, IniFile::
     }
 }
 
+// The account names in the folder dir, in the order of sorted lists.
+std::vector<std::string> NamesIn(const std::string& dir)
+{
+    const auto entries = ListFolder(dir);
+    if (!entries)
+        throw Error(dir + " を開けません");
+    std::vector<std::string> files;
+    for (const std::string& entry : *entries)
+        if (EndsWithNoCase(entry, kExtension) && !IsHiddenOrSystem(dir, entry) && IsPlainFile(dir + entry))
+            files.push_back(entry);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    for (std::string& file : files)
+        file.resize(file.size() - (sizeof kExtension - 1));
+    return files;
+}
+
 } // namespace
 
 std::string AccountDir()
@@ -97,17 +113,14 @@ std::vector<std::string> ListAccountNames()
     const std::string dir = AccountDir();
     if (!IsFolder(dir))
         CreateFolders(dir);
-    const auto entries = ListFolder(dir);
-    if (!entries)
-        throw Error(dir + " を開けません");
-    std::vector<std::string> files;
-    for (const std::string& entry : *entries)
-        if (EndsWithNoCase(entry, kExtension) && !IsHiddenOrSystem(dir, entry) && IsPlainFile(dir + entry))
-            files.push_back(entry);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
-    for (std::string& file : files)
-        file.resize(file.size() - (sizeof kExtension - 1));
-    return files;
+    return NamesIn(dir);
+}
+
+std::vector<std::string> ListAccountNamesWithoutCreating()
+{
+    if (!FindEntryNoCase(ConfigDir(), kFolderName))
+        return {};
+    return NamesIn(AccountDir());
 }
 
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
@@ -138,6 +151,10 @@ void WriteAccount(const ServerAccount& account)
 {
     if (!IsValidAccountName(account.name))
         throw Error(IniFile::WriteErrorMessage(Shown(AccountFilePath(account.name))));
+    // The folder is made by the first account saved, not by looking for accounts.
+    const std::string dir = AccountDir();
+    if (!IsFolder(dir))
+        CreateFolders(dir);
     // The credentials are only as secret as the keys, which every copy of the program holds:
     // other users of the machine must not read a new account file.
     IniFile ini(AccountFilePath(account.name), true);

@@ -30,14 +30,15 @@ void ShowFirstRunNotice()
 
 bool RunFirstAccountFlow()
 {
-    if (!ListAccountNames().empty())
+    // Looking for accounts makes no folder: one given up leaves nothing behind.
+    if (!ListAccountNamesWithoutCreating().empty())
         return true;
     ShowFirstRunNotice();
     TfrmAccountEdit dialog;
     dialog.setWindowTitle(QStringLiteral("サーバーアカウントの追加"));
     dialog.setOkCaption(QStringLiteral("追加(&A)"));
     dialog.ResetFields();
-    while (ListAccountNames().empty()) {
+    while (ListAccountNamesWithoutCreating().empty()) {
         if (dialog.exec() != QDialog::Accepted)
             return false;
         Guarded(nullptr, [&] { dialog.SaveAccount(); });

@@ -136,10 +136,10 @@ void TfrmMain::FormCreate()
     LoadPictures();
     // 3. The settings file.
     Guarded(this, [this] { ReadSettingsFile(); });
-    // 4. The account folder and, without any account, the first run.
+    // 4. The accounts and, without any, the first run (which makes the folder when it saves one).
     bool listed = false;
     Guarded(this, [&] {
-        listed = !ListAccountNames().empty() || RunFirstAccountFlow();
+        listed = !ListAccountNamesWithoutCreating().empty() || RunFirstAccountFlow();
         m_startCancelled = !listed;
     });
     if (m_startCancelled)

@@ -5,6 +5,7 @@
 #include "gui/support/ModalScript.h"
 #include "gui/support/TestHome.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +66,7 @@ private slots:
         QVERIFY(!RunFirstAccountFlow());
         QVERIFY2(script.finished(), qPrintable(script.failure()));
         QVERIFY(home.snapshot().isEmpty());
+        QVERIFY(!QDir(home.serverDir()).exists());
     }
 
     void okSavesTheDefaults()

@@ -110,9 +110,9 @@ private slots:
             QVERIFY(ServerItems(door).isEmpty());
             QVERIFY(!door.acceptDrops());
         }
-        // No account, no settings: only the empty account folder is left.
+        // No account, no settings, and no empty account folder either.
         QVERIFY(home.snapshot().isEmpty());
-        QVERIFY(QDir(home.serverDir()).exists());
+        QVERIFY(!QDir(home.serverDir()).exists());
     }
 
     // OK with what the user typed: the door starts with the new account active, and remembers it.
