@@ -226,6 +226,8 @@ void TfrmMain::mnuEditServerListClick()
             std::exchange(m_makeForms, nullptr)();
         std::string selected;
         if (m_frmAccountList) {
+            if (auto* list = qobject_cast<TfrmAccountList*>(m_frmAccountList))
+                list->setActiveAccount(m_state.name());
             m_frmAccountList->exec();
             // The account selected in the list when it closed becomes the active one, so the
             // check mark and the account in effect always agree. An empty list selects nothing,
