@@ -108,12 +108,19 @@ std::string AccountFilePath(const std::string& name)
     return dir + FindEntryNoCase(dir, file).value_or(file);
 }
 
-std::vector<std::string> ListAccountNames()
+bool MakeAccountFolder()
 {
     const std::string dir = AccountDir();
-    if (!IsFolder(dir))
-        CreateFolders(dir);
-    return NamesIn(dir);
+    if (IsFolder(dir))
+        return false;
+    CreateFolders(dir);
+    return true;
+}
+
+std::vector<std::string> ListAccountNames()
+{
+    MakeAccountFolder();
+    return NamesIn(AccountDir());
 }
 
 std::vector<std::string> ListAccountNamesWithoutCreating()
@@ -151,10 +158,6 @@ void WriteAccount(const ServerAccount& account)
 {
     if (!IsValidAccountName(account.name))
         throw Error(IniFile::WriteErrorMessage(Shown(AccountFilePath(account.name))));
-    // The folder is made by the first account saved, not by looking for accounts.
-    const std::string dir = AccountDir();
-    if (!IsFolder(dir))
-        CreateFolders(dir);
     // The credentials are only as secret as the keys, which every copy of the program holds:
     // other users of the machine must not read a new account file.
     IniFile ini(AccountFilePath(account.name), true);

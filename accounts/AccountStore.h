@@ -66,6 +66,10 @@ std::vector<std::string> ListAccountNames();
 // give up).
 std::vector<std::string> ListAccountNamesWithoutCreating();
 
+// Creates the account folder, owner-only, when it is missing (a failure shows when the folder is
+// used). True when it was missing.
+bool MakeAccountFolder();
+
 // Missing file or keys read as defaults. Throws Error when "id"/"pass" cannot be decrypted
 // (a value whose length is not whole cipher blocks) and when the name is not valid. Decrypted
 // bytes that are not Shift-JIS (a file written under other keys) give U+FFFD characters: such a
@@ -73,7 +77,7 @@ std::vector<std::string> ListAccountNamesWithoutCreating();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Creates the account folder when it is missing, then writes the seven keys in order, then "TLSName" and "TLSPin",
+// Writes the seven keys in order, then "TLSName" and "TLSPin",
 // "SSH", "KeyFile" and "HostKey" where they hold something or the file already has them (a file of the seven keys stays
 // one), in one replacement of the file (a crash leaves the old account or the new one, whole); throws Error("<path>
 // に書き込めません") on failure, and for an invalid name without writing anything. A text Shift-JIS cannot hold is

@@ -172,6 +172,7 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
 {
     const Changes changes = ParseChanges(parsed);
     const std::string& name = OneName(parsed);
+    ListAccountNames(); // makes sure the account folder exists, as the door does at start
     ServerAccount account;
     account.name = name;
     if (Exists(name))

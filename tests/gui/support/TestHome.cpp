@@ -23,6 +23,7 @@ TestHome::~TestHome()
 
 void TestHome::addAccount(const QString& name, const QString& host, bool secure)
 {
+    ListAccountNames(); // creates the account folder, which WriteAccount does not
     ServerAccount account;
     account.name = name.toStdString();
     account.host = host.toStdString();
