@@ -57,6 +57,19 @@ clear_of_door() {
   ((fx >= 0 && fy >= 0 && fx + fw <= 1024 && fy + fh <= 768)) || fail "$name ($fw x $fh at $fx,$fy) is off the screen"
 }
 
+# Fails unless the window is transient for the door and stacked above it.
+above_door() {
+  local id=$1 name=$2 parent stacking seen_door=0 w
+  parent=$(xprop -id "$id" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+  [ -n "$parent" ] && ((parent == door)) || fail "$name is not transient for the door: $(xprop -id "$id" WM_TRANSIENT_FOR)"
+  stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ',')
+  for w in $stacking; do # bottom to top
+    ((w == door)) && seen_door=1
+    ((w == id)) && { ((seen_door)) && return 0; fail "$name is stacked under the door: $stacking"; }
+  done
+  fail "$name is not among the managed windows: $stacking"
+}
+
 # Opens the door's menu and picks an item by keys.
 door_menu() {
   xdotool mousemove --window "$door" 20 20 click 3
@@ -70,6 +83,7 @@ list=$(wait_window "アカウントリスト") || fail "no account list"
 shot "$work/screen.png"
 cp "$work/screen.png" "$artifacts/dialogs-account-list.png"
 clear_of_door "$list" "the account list"
+above_door "$list" "the account list"
 keys_to "$list" Escape
 gone_window "アカウントリスト" || fail "Escape did not close the account list"
 
@@ -91,6 +105,7 @@ about=$(wait_window "バージョン情報") || fail "no about box"
 shot "$work/screen.png"
 cp "$work/screen.png" "$artifacts/dialogs-about.png"
 clear_of_door "$about" "the about box"
+above_door "$about" "the about box"
 keys_to "$about" Return
 gone_window "バージョン情報" || fail "the about box did not close"
 
