@@ -70,6 +70,22 @@ void AppendTrustKeys(const IniFile& ini, const ServerAccount& account, IniFile::
     }
 }
 
+// The account names in the folder dir, in the order of sorted lists.
+std::vector<std::string> NamesIn(const std::string& dir)
+{
+    const auto entries = ListFolder(dir);
+    if (!entries)
+        throw Error(dir + " を開けません");
+    std::vector<std::string> files;
+    for (const std::string& entry : *entries)
+        if (EndsWithNoCase(entry, kExtension) && !IsHiddenOrSystem(dir, entry) && IsPlainFile(dir + entry))
+            files.push_back(entry);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+    for (std::string& file : files)
+        file.resize(file.size() - (sizeof kExtension - 1));
+    return files;
+}
+
 } // namespace
 
 std::string AccountDir()
@@ -92,22 +108,26 @@ std::string AccountFilePath(const std::string& name)
     return dir + FindEntryNoCase(dir, file).value_or(file);
 }
 
-std::vector<std::string> ListAccountNames()
+bool MakeAccountFolder()
 {
     const std::string dir = AccountDir();
-    if (!IsFolder(dir))
-        CreateFolders(dir);
-    const auto entries = ListFolder(dir);
-    if (!entries)
-        throw Error(dir + " を開けません");
-    std::vector<std::string> files;
-    for (const std::string& entry : *entries)
-        if (EndsWithNoCase(entry, kExtension) && !IsHiddenOrSystem(dir, entry) && IsPlainFile(dir + entry))
-            files.push_back(entry);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
-    for (std::string& file : files)
-        file.resize(file.size() - (sizeof kExtension - 1));
-    return files;
+    if (IsFolder(dir))
+        return false;
+    CreateFolders(dir);
+    return true;
+}
+
+std::vector<std::string> ListAccountNames()
+{
+    MakeAccountFolder();
+    return NamesIn(AccountDir());
+}
+
+std::vector<std::string> ListAccountNamesWithoutCreating()
+{
+    if (!FindEntryNoCase(ConfigDir(), kFolderName))
+        return {};
+    return NamesIn(AccountDir());
 }
 
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login)

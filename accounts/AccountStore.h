@@ -61,6 +61,15 @@ bool IsValidAccountName(const std::string& name);
 // Error when the folder cannot be opened. The current directory is not changed.
 std::vector<std::string> ListAccountNames();
 
+// The same names, but a missing account folder is no account and stays missing: for asking
+// whether there is any account before the user has saved one (nothing is left behind when they
+// give up).
+std::vector<std::string> ListAccountNamesWithoutCreating();
+
+// Creates the account folder, owner-only, when it is missing (a failure shows when the folder is
+// used). True when it was missing.
+bool MakeAccountFolder();
+
 // Missing file or keys read as defaults. Throws Error when "id"/"pass" cannot be decrypted
 // (a value whose length is not whole cipher blocks) and when the name is not valid. Decrypted
 // bytes that are not Shift-JIS (a file written under other keys) give U+FFFD characters: such a
@@ -68,12 +77,11 @@ std::vector<std::string> ListAccountNames();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Writes the seven keys in order, then "TLSName" and "TLSPin", "SSH", "KeyFile" and "HostKey" where
-// they hold something or the file already has them (a file of the seven keys stays one), in one
-// replacement of the file (a crash leaves the old account
-// or the new one, whole); throws Error("<path> に書き込めません") on failure, and for an
-// invalid name without writing anything. A text Shift-JIS cannot hold is refused (Error naming
-// the key) before the first key is written.
+// Writes the seven keys in order, then "TLSName" and "TLSPin",
+// "SSH", "KeyFile" and "HostKey" where they hold something or the file already has them (a file of the seven keys stays
+// one), in one replacement of the file (a crash leaves the old account or the new one, whole); throws Error("<path>
+// に書き込めません") on failure, and for an invalid name without writing anything. A text Shift-JIS cannot hold is
+// refused (Error naming the key) before the first key is written.
 void WriteAccount(const ServerAccount& account);
 
 // Deletes the account's file; failure is ignored. An invalid name deletes nothing.

@@ -5,6 +5,8 @@
 #include "gui/widgets/DialogFrame.h"
 #include "gui/widgets/Guarded.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -30,17 +32,26 @@ void ShowFirstRunNotice()
 
 bool RunFirstAccountFlow()
 {
-    if (!ListAccountNames().empty())
+    // Looking for accounts makes no folder: one given up leaves nothing behind.
+    if (!ListAccountNamesWithoutCreating().empty())
         return true;
     ShowFirstRunNotice();
     TfrmAccountEdit dialog;
     dialog.setWindowTitle(QStringLiteral("サーバーアカウントの追加"));
     dialog.setOkCaption(QStringLiteral("追加(&A)"));
     dialog.ResetFields();
-    while (ListAccountNames().empty()) {
-        if (dialog.exec() != QDialog::Accepted)
+    bool madeFolder = false;
+    while (ListAccountNamesWithoutCreating().empty()) {
+        if (dialog.exec() != QDialog::Accepted) {
+            // A folder made for a save that then failed goes again (rmdir takes only an empty one).
+            if (madeFolder)
+                QDir().rmdir(QFile::decodeName(QByteArray::fromStdString(AccountDir())));
             return false;
-        Guarded(nullptr, [&] { dialog.SaveAccount(); });
+        }
+        Guarded(nullptr, [&] {
+            madeFolder = MakeAccountFolder() || madeFolder;
+            dialog.SaveAccount();
+        });
     }
     return true;
 }

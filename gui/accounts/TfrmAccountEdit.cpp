@@ -8,6 +8,7 @@
 #include "ui_TfrmAccountEdit.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 
 namespace velmora {
 
@@ -94,6 +95,15 @@ std::string TfrmAccountEdit::accountName() const
 {
     // A name that is not UTF-8 does not survive the field's text: keep the loaded bytes.
     return m_ui->edtTitle->isEnabled() ? Utf8(m_ui->edtTitle->text()) : m_loadedName;
+}
+
+void TfrmAccountEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Every showing starts at the first field that can be typed into (the name is fixed while an
+    // account is edited), not in the field the last showing was left in.
+    if (!event->spontaneous())
+        (m_ui->edtTitle->isEnabled() ? m_ui->edtTitle : m_ui->edtHost)->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmAccountEdit::keyPressEvent(QKeyEvent* event)

@@ -103,7 +103,14 @@ void TfrmAccountList::SelectLine(int index)
 void TfrmAccountList::FormShow()
 {
     RefreshList();
-    SelectLine(0);
+    int line = 0;
+    for (int i = 0; i < m_ui->lstAcList->count(); ++i) {
+        if (LineName(i) == m_activeAccount) {
+            line = i;
+            break;
+        }
+    }
+    SelectLine(line);
     m_ui->lstAcList->setFocus();
 }
 

@@ -30,6 +30,9 @@ public:
     // Refills the list from the account folder (hidden meanwhile); afterwards nothing is
     // selected. Throws Error when the folder cannot be listed; the list then stays hidden.
     void RefreshList();
+    // The account in effect where the list is opened from: each showing selects its line, so
+    // closing the list without a click keeps it. Line 0 when it is empty or not listed.
+    void setActiveAccount(const std::string& name) { m_activeAccount = name; }
     // The selected line, or -1 when none is (only when the list is empty).
     int selectedIndex() const;
     // The selected line's account name as the store's bytes; empty when nothing is selected.
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<Ui::TfrmAccountList> m_ui;
     std::vector<AnchoredControl> m_anchored;
     TfrmAccountEdit& m_editor;
+    std::string m_activeAccount; // the store's bytes
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/AppSetup.h"
+#include "gui/door/DialogsBesideDoor.h"
 #include "gui/door/DoorListener.h"
 #include "gui/door/TfrmAbout.h"
 #include "gui/door/TfrmMain.h"
@@ -40,6 +41,9 @@ int RunDoor(int argc, char** argv)
         frmMain.setAboutBox(frmAbout.get());
     };
 
+    // No dialog opens under the always-on-top door.
+    DialogsBesideDoor besideDoor(frmMain);
+    app.installEventFilter(&besideDoor);
     QObject::connect(&frmMain, &TfrmMain::closed, &app, &QApplication::quit);
     // No taskbar button: the window manager must see the state before the window is mapped.
     frmMain.winId();

@@ -136,10 +136,10 @@ void TfrmMain::FormCreate()
     LoadPictures();
     // 3. The settings file.
     Guarded(this, [this] { ReadSettingsFile(); });
-    // 4. The account folder and, without any account, the first run.
+    // 4. The accounts and, without any, the first run (which makes the folder when it saves one).
     bool listed = false;
     Guarded(this, [&] {
-        listed = !ListAccountNames().empty() || RunFirstAccountFlow();
+        listed = !ListAccountNamesWithoutCreating().empty() || RunFirstAccountFlow();
         m_startCancelled = !listed;
     });
     if (m_startCancelled)
@@ -226,6 +226,8 @@ void TfrmMain::mnuEditServerListClick()
             std::exchange(m_makeForms, nullptr)();
         std::string selected;
         if (m_frmAccountList) {
+            if (auto* list = qobject_cast<TfrmAccountList*>(m_frmAccountList))
+                list->setActiveAccount(m_state.name());
             m_frmAccountList->exec();
             // The account selected in the list when it closed becomes the active one, so the
             // check mark and the account in effect always agree. An empty list selects nothing,

@@ -124,6 +124,20 @@ TEST_F(AccountStore, ListingCreatesTheFolderAndLeavesTheCurrentDirectory)
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
+// Asking whether there is any account makes no folder; making it gives an owner-only folder once.
+TEST_F(AccountStore, OnlyMakingTheFolderMakesIt)
+{
+    EXPECT_TRUE(ListAccountNamesWithoutCreating().empty());
+    EXPECT_FALSE(std::filesystem::exists(Server()));
+    EXPECT_TRUE(MakeAccountFolder());
+    struct stat st {};
+    ASSERT_EQ(::stat(Server().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_FALSE(MakeAccountFolder());
+    WriteAccount(Sample("first"));
+    EXPECT_EQ(ListAccountNamesWithoutCreating(), std::vector<std::string>{"first"});
+}
+
 // The folders that hold the credentials are the owner's alone, whatever the umask says: the
 // configuration folder named by VELMORA_HOME (and its missing parents) and Server/ in it.
 TEST(AccountFolders, AreCreatedOwnerOnlyWhateverTheUmask)

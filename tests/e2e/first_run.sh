@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole program, first run: with an empty program folder the notice and the first-account dialog
-# appear; closing the dialog by its frame ends the program without a door or a settings file;
-# answering it with the keyboard leads to the door with the new account, whose menu opens the
-# account list. A screenshot of every dialog is kept in SHOTS_DIR.
+# appear; closing the dialog by its frame ends the program without a door, a settings file or an
+# account folder; answering it with the keyboard leads to the door with the new account, whose
+# menu opens the account list. A screenshot of every dialog is kept in SHOTS_DIR.
 # Usage: first_run.sh VELMORA_EXECUTABLE SHOTS_DIR
 set -uo pipefail
 exe=$1
@@ -66,7 +66,7 @@ wmctrl -c "サーバーアカウントの追加" || fail "wmctrl -c"
 wait_exit
 [ "$status" = 0 ] || fail "program did not end after the first run was cancelled (status $status)"
 [ ! -e "$work/home-cancel/settings.ini" ] || fail "settings file written after a cancelled first run"
-[ -z "$(ls -A "$work/home-cancel/Server" 2>/dev/null)" ] || fail "account written after a cancelled first run"
+[ ! -e "$work/home-cancel/Server" ] || fail "account folder left after a cancelled first run"
 
 echo "== first run answered with the keyboard"
 start_velmora "$work/home"

@@ -245,6 +245,54 @@ private slots:
         QVERIFY(stillOpenAfterEnter);
     }
 
+    // Each showing starts at the first field that can be typed into, wherever the last one was
+    // left: the name for a new account, the host while an account is edited.
+    void everyShowingStartsAtTheFirstField_data()
+    {
+        QTest::addColumn<bool>("editBefore");
+        QTest::addColumn<bool>("editNow");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("new after new") << false << false << "edtTitle";
+        QTest::newRow("new after edit") << true << false << "edtTitle";
+        QTest::newRow("edit after new") << false << true << "edtHost";
+        QTest::newRow("edit after edit") << true << true << "edtHost";
+    }
+    void everyShowingStartsAtTheFirstField()
+    {
+        QFETCH(bool, editBefore);
+        QFETCH(bool, editNow);
+        QFETCH(QString, field);
+        TestHome home;
+        home.addAccount("work", "ftp.work");
+        TfrmAccountEdit dialog;
+        const auto prepare = [&dialog](bool edit) {
+            if (edit)
+                dialog.LoadAccount("work", false);
+            else
+                dialog.ResetFields();
+        };
+        QString focused;
+        ModalScript script;
+        script.then(Is<TfrmAccountEdit>(), [](QWidget* d) {
+            Field(d, "edtURL")->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(Field(d, "edtURL"), Qt::Key_Escape);
+        });
+        prepare(editBefore);
+        dialog.exec();
+        script.then(Is<TfrmAccountEdit>(), [&](QWidget* d) {
+            focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+            QTest::keyClick(d->focusWidget(), Qt::Key_X);
+            QTest::keyClick(d->focusWidget(), Qt::Key_Escape);
+        });
+        prepare(editNow);
+        dialog.exec();
+        QVERIFY2(script.finished(), qPrintable(script.failure()));
+        QCOMPARE(focused, field);
+        // What is typed first replaces the field's text, as at the first showing.
+        QCOMPARE(Field(&dialog, qPrintable(field))->text(), QStringLiteral("x"));
+        QVERIFY(Field(&dialog, "edtURL")->text() != QStringLiteral("x"));
+    }
+
     // With the focus on a button, Enter presses that button.
     void enterOnFocusedButtonPressesIt()
     {

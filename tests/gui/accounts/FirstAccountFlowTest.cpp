@@ -5,6 +5,7 @@
 #include "gui/support/ModalScript.h"
 #include "gui/support/TestHome.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,6 +66,25 @@ private slots:
         QVERIFY(!RunFirstAccountFlow());
         QVERIFY2(script.finished(), qPrintable(script.failure()));
         QVERIFY(home.snapshot().isEmpty());
+        QVERIFY(!QDir(home.serverDir()).exists());
+    }
+
+    // A save that failed and then Cancel: no folder is left behind either.
+    void failedSaveThenCancelLeavesNoFolder()
+    {
+        TestHome home;
+        ModalScript script;
+        AnswerNotice(script);
+        script.then(Is<TfrmAccountEdit>(), [](QWidget* e) {
+            e->findChild<QLineEdit*>("edtTitle")->setText("bad/name");
+            QTest::mouseClick(e->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+        });
+        script.then(kErrorBox, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+        script.then(Is<TfrmAccountEdit>(), [](QWidget* e) { QTest::keyClick(e, Qt::Key_Escape); });
+        QVERIFY(!RunFirstAccountFlow());
+        QVERIFY2(script.finished(), qPrintable(script.failure()));
+        QVERIFY(home.snapshot().isEmpty());
+        QVERIFY(!QDir(home.serverDir()).exists());
     }
 
     void okSavesTheDefaults()

@@ -110,9 +110,9 @@ private slots:
             QVERIFY(ServerItems(door).isEmpty());
             QVERIFY(!door.acceptDrops());
         }
-        // No account, no settings: only the empty account folder is left.
+        // No account, no settings, and no empty account folder either.
         QVERIFY(home.snapshot().isEmpty());
-        QVERIFY(QDir(home.serverDir()).exists());
+        QVERIFY(!QDir(home.serverDir()).exists());
     }
 
     // OK with what the user typed: the door starts with the new account active, and remembers it.
@@ -207,6 +207,77 @@ private slots:
         QCOMPARE(CheckedServer(door), active);
         QCOMPARE(QString::fromStdString(door.state().name()), active);
         QCOMPARE(QString::fromStdString(door.state().connection().host), QStringLiteral("host-") + active);
+    }
+
+    // Opening the list only to look at it changes nothing: it opens on the active account's line,
+    // and closing it without a click keeps that account, however it was closed.
+    void serverListLookedAtKeepsTheActive_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("chosen"); // from the server menu after the start; empty: none
+        QTest::addColumn<QString>("closer");
+        QTest::addColumn<int>("line");
+        QTest::newRow("remembered second, Escape") << "b"
+                                                   << ""
+                                                   << "escape" << 1;
+        QTest::newRow("remembered last, close button") << "c"
+                                                       << ""
+                                                       << "button" << 2;
+        QTest::newRow("remembered first, close box") << "a"
+                                                     << ""
+                                                     << "box" << 0;
+        QTest::newRow("chosen in the menu, Escape") << "a"
+                                                    << "c"
+                                                    << "escape" << 2;
+        QTest::newRow("remembered one gone: the first") << "gone"
+                                                        << ""
+                                                        << "escape" << 0;
+    }
+    void serverListLookedAtKeepsTheActive()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, chosen);
+        QFETCH(QString, closer);
+        QFETCH(int, line);
+        TestHome home;
+        for (const char* name : {"c", "a", "b"})
+            home.addAccount(name, QStringLiteral("host-") + name);
+        QFile settings(home.path() + "settings.ini");
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\r\nCurrentServer=" + remembered.toUtf8() + "\r\n");
+        settings.close();
+        TfrmMain door;
+        TfrmAccountEdit edit;
+        TfrmAccountList list(edit);
+        door.setAccountList(&list);
+        if (!chosen.isEmpty()) {
+            for (QAction* item : door.mnuServer()->actions())
+                if (item->text() == chosen)
+                    item->trigger();
+        }
+        const QString active = QString::fromStdString(door.state().name());
+        QCOMPARE(active, chosen.isEmpty() ? (remembered == "gone" ? QStringLiteral("a") : remembered) : chosen);
+
+        // Twice: what a showing selects does not depend on the one before.
+        for (int showing = 0; showing < 2; ++showing) {
+            int selectedWhenShown = -1;
+            ModalScript script;
+            script.then(Is<TfrmAccountList>(), [&](QWidget* w) {
+                selectedWhenShown = list.selectedIndex();
+                if (closer == "escape")
+                    QTest::keyClick(w, Qt::Key_Escape);
+                else if (closer == "button")
+                    Click(w, "btnClose");
+                else
+                    w->close();
+            });
+            door.findChild<QAction*>(QStringLiteral("mnuEditServerList"))->trigger();
+            QVERIFY2(script.finished(), qPrintable(script.failure()));
+            QCOMPARE(selectedWhenShown, line);
+            QCOMPARE(CheckedServer(door), active);
+            QCOMPARE(QString::fromStdString(door.state().name()), active);
+            QCOMPARE(QString::fromStdString(door.state().connection().host), QStringLiteral("host-") + active);
+        }
     }
 
     // A new account leaves the list with its line selected: it becomes the active one.
