@@ -1,0 +1,10 @@
+#include "app/handoff/HandedToDoor.h"
+
+namespace velmora {
+
+std::string HandedToDoorText(std::size_t files)
+{
+    return "velmora: " + std::to_string(files) + " 個のファイルをドアに渡しました\n";
+}
+
+} // namespace velmora
