@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The door on a desktop without a sound server stays silent on the terminal: a real drop and files
 # handed over by `velmora FILE...` are stored, the door writes nothing on its standard output or
-# error, and `velmora FILE...` says only how many files it handed to the door.
+# error, `velmora FILE...` says only how many files it handed to the door and `velmora` alone
+# says nothing.
 #   quiet_e2e.sh VELMORA DRAG_SOURCE
 set -uo pipefail
 velmora=$(realpath "$1") drag_source=$(realpath "$2")
@@ -68,6 +69,11 @@ printf 'two\n' >"$work/drop/two.txt"
 [ -s "$work/handoff.out" ] && fail "velmora FILE wrote on standard output: '$(cat "$work/handoff.out")'"
 on_server one.txt && on_server two.txt || fail "the handed files are not on the server"
 clipboard_is $'http://e2e.example/q/one.txt\nhttp://e2e.example/q/two.txt' || fail "no addresses for the handed files"
+
+# `velmora` alone with the door running: nothing to say.
+"$velmora" >"$work/again.out" 2>"$work/again.err" || fail "velmora alone failed: $(cat "$work/again.err")"
+[ -s "$work/again.err" ] && fail "velmora alone wrote on standard error: '$(cat "$work/again.err")'"
+[ -s "$work/again.out" ] && fail "velmora alone wrote on standard output: '$(cat "$work/again.out")'"
 
 # Closed as the window manager asks; by then both sounds have long been set up and played.
 wmctrl -i -c "$door" || fail "wmctrl could not ask the door to close"
