@@ -4,16 +4,22 @@
 #include "gui/door/AppSetup.h"
 #include "gui/door/TfrmMain.h"
 #include "gui/support/TestHome.h"
+#include "support/FakeFtpServer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -44,6 +50,28 @@ bool WriteInPlace(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void WriteSite(const std::string& host, const std::string& url)
+{
+    ListAccountNames(); // creates the account folder, which WriteAccount does not
+    ServerAccount account;
+    account.name = "site";
+    account.host = host;
+    account.user = "u";
+    account.password = "p";
+    account.passive = true;
+    account.dir = ".";
+    account.url = url;
+    WriteAccount(account);
+}
+
+QString WriteLocal(const QTemporaryDir& dir, const QString& name)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) <= 0)
+        return {};
+    return file.fileName();
 }
 
 struct Expected {
@@ -115,6 +143,49 @@ private slots:
             QCOMPARE(CheckedServer(door), expected.active);
             QCOMPARE(QString::fromStdString(door.state().name()), expected.active);
         }
+    }
+
+    // An account changed while its upload runs: the running upload keeps what it started with (the
+    // address of its later file included); the next drop takes the file as it is now.
+    void changeDuringAnUploadCountsFromTheNextDrop()
+    {
+        // A server that holds the first file's reply until told (a real one cannot be made to).
+        velmora::test::FakeFtpServer server;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> holding{false};
+        server.On("STOR", [&](velmora::test::FakeSession& session, const std::string& name) {
+            session.Reply("150 Ok to send data.");
+            const std::string data = session.ReceiveData();
+            if (!holding.exchange(true))
+                released.wait_for(std::chrono::seconds(30));
+            server.Keep(name, data);
+            session.Reply("226 Transfer complete.");
+        });
+        server.Start();
+        TestHome home;
+        WriteSite(server.Host(), "http://old.test/");
+        QTemporaryDir files;
+        const QString one = WriteLocal(files, "one.txt");
+        const QString two = WriteLocal(files, "two.txt");
+        const QString three = WriteLocal(files, "three.txt");
+        TfrmMain door;
+        QSignalSpy finished(&door, &TfrmMain::uploadFinished);
+
+        door.dropsDrop({one, two});
+        QTRY_VERIFY_WITH_TIMEOUT(holding.load(), 20000);
+        WriteSite(server.Host(), "http://new.test/");
+        QTest::qWait(500); // time for the door to notice the change while the upload still runs
+        release.set_value();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("http://old.test/one.txt\nhttp://old.test/two.txt\n"));
+
+        door.dropsDrop({three});
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+        QCOMPARE(finished.at(1).at(0).toBool(), true);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://new.test/three.txt\n"));
     }
 
 private:
