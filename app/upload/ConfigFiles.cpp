@@ -20,7 +20,12 @@ std::vector<std::string> ConfigFilesToWatch()
     try {
         add(ConfigDir());
         add(SettingsFilePath());
-        add(AccountDir());
+        // Listing would create a missing account folder: watching only looks.
+        const std::string accounts = AccountDir();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(accounts, ec))
+            return paths;
+        add(accounts);
         for (const std::string& name : ListAccountNames())
             add(AccountFilePath(name));
     } catch (const std::exception&) {
