@@ -1,6 +1,7 @@
 #include "app/StartDoor.h"
 
 #include "app/handoff/DoorHandOff.h"
+#include "app/handoff/HandedToDoor.h"
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "platform/Fd.h"
@@ -47,8 +48,10 @@ int OpenInDoor(const std::vector<std::string>& files)
     }
     try {
         const HandOffResult result = SendToDoor(socketPath, paths);
-        if (result.outcome == HandOffOutcome::Delivered)
+        if (result.outcome == HandOffOutcome::Delivered) {
+            std::cerr << HandedToDoorText(paths.size());
             return 0;
+        }
         if (result.outcome == HandOffOutcome::Failed) {
             std::cerr << "velmora: " << result.errorText << "\n";
             return 1;

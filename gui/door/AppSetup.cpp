@@ -1,5 +1,6 @@
 #include "gui/door/AppSetup.h"
 
+#include "gui/door/AudioNoise.h"
 #include "gui/widgets/DialogFont.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ void SetUpApplication(QApplication& app)
     QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
     // The door's tooltip is Japanese too.
     QToolTip::setFont(DialogFont());
+    QuietAudioLibrary();
 }
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
 #include "gui/door/CompletionSound.h"
+#include "gui/door/ConfigWatch.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/ScreenPixels.h"
 #include "gui/door/TfrmCertificate.h"
@@ -151,6 +152,47 @@ void TfrmMain::FormCreate()
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // 7. Last, so no drop can arrive before an account is active.
     setAcceptDrops(true);
+    // 8. From now on the door follows what the command line or another program changes.
+    m_configWatch = new ConfigWatch(this);
+    connect(m_configWatch, &ConfigWatch::changed, this, &TfrmMain::ConfigFilesChanged);
+    connect(m_pop, &QMenu::aboutToHide, this, [this] {
+        if (m_configChanged)
+            QMetaObject::invokeMethod(this, &TfrmMain::ConfigFilesChanged, Qt::QueuedConnection);
+    });
+}
+
+void TfrmMain::ConfigFilesChanged()
+{
+    // The running upload keeps the account it started with; the open menu keeps its items.
+    if (m_uploading || m_rereading || m_pop->isVisible()) {
+        m_configChanged = true;
+        return;
+    }
+    RereadAccounts();
+}
+
+void TfrmMain::RereadAccounts()
+{
+    m_configChanged = false;
+    m_rereading = true; // an error box shown meanwhile runs its own event loop
+    // The same rule as after editing the server list: the active account stays when still listed,
+    // read again from its file.
+    m_checkedServer = nullptr;
+    m_mnuServer->clear();
+    Guarded(this, [this] { BuildServerMenu(m_state.name()); });
+    m_rereading = false;
+    if (m_configChanged)
+        QMetaObject::invokeMethod(this, &TfrmMain::ConfigFilesChanged, Qt::QueuedConnection);
+}
+
+bool TfrmMain::RereadActiveAccount()
+{
+    bool present = false;
+    if (!Guarded(this, [&] { present = ActivateAccount(m_state, m_state.name()); }))
+        return false;
+    if (!present && !m_rereading)
+        RereadAccounts(); // removed meanwhile: the server menu as the folder is now
+    return true;
 }
 
 void TfrmMain::LoadPictures()
@@ -380,6 +422,10 @@ void TfrmMain::dropsDrop(const QStringList& names)
     paths.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names)
         paths.push_back(QFile::encodeName(name).toStdString());
+    // Changes made elsewhere count from the next drop: a drop that waits behind a running upload
+    // takes what the change brought when that upload ends.
+    if (!m_uploading && !RereadActiveAccount())
+        return;
     m_uploads->Enqueue(std::move(paths));
 }
 
@@ -420,6 +466,8 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     m_uploading = false;
     m_progressPixels = -1;
     update(); // the client is disconnected now: the closed door
+    if (m_configChanged)
+        ConfigFilesChanged();
     if (!result.ok) {
         // No box and no sound: the missing chime is the sign; the tooltip keeps the reason.
         setToolTip(QStringLiteral("%1\n%2").arg(QString::fromStdString(result.message), Now()));

@@ -27,6 +27,7 @@ class TfrmMain;
 namespace velmora {
 
 class CompletionSound;
+class ConfigWatch;
 class UploadService;
 
 // The door: a 40 x 40 always-on-top picture that takes dropped files to the active account's
@@ -102,6 +103,13 @@ private:
     void AskAboutCertificate(const UploadResult& result);
     // An SFTP server's untrusted host key: asks, stores the key when told to, sends the drop again.
     void AskHostKey(const HostKeyQuestion& question);
+    // Account files or the settings file changed on disk: the server menu and the active account
+    // are read again, at once or as soon as no upload runs and the menu is closed.
+    void ConfigFilesChanged();
+    void RereadAccounts();
+    // Before a drop is sent: the active account as its file holds it now. False when the file can
+    // no longer be used (the reason shown); the drop is then not sent.
+    bool RereadActiveAccount();
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu* m_pop = nullptr;
@@ -121,6 +129,9 @@ private:
     CompletionSound* m_sound = nullptr;
     bool m_uploading = false;
     bool m_askingAboutCertificate = false;
+    ConfigWatch* m_configWatch = nullptr;
+    bool m_configChanged = false; // a change waits for the running upload or the open menu
+    bool m_rereading = false;
     quint64 m_sent = 0;
     quint64 m_total = 0;
     std::atomic<int> m_progressPixels{-1}; // last bar width posted by the worker

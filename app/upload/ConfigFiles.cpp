@@ -1,0 +1,37 @@
+#include "app/upload/ConfigFiles.h"
+
+#include "accounts/AccountStore.h"
+#include "app/upload/Settings.h"
+#include "platform/ConfigDir.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace velmora {
+
+std::vector<std::string> ConfigFilesToWatch()
+{
+    std::vector<std::string> paths;
+    const auto add = [&](const std::string& path) {
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::exists(path, ec))
+            paths.push_back(path);
+    };
+    try {
+        add(ConfigDir());
+        add(SettingsFilePath());
+        // Listing would create a missing account folder: watching only looks.
+        const std::string accounts = AccountDir();
+        std::error_code ec;
+        if (!std::filesystem::is_directory(accounts, ec))
+            return paths;
+        add(accounts);
+        for (const std::string& name : ListAccountNames())
+            add(AccountFilePath(name));
+    } catch (const std::exception&) {
+        // Watching is a convenience: what was found is watched, the next change tries again.
+    }
+    return paths;
+}
+
+} // namespace velmora
