@@ -88,30 +88,59 @@ private slots:
     void dialogShowsTheFacts_data()
     {
         QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("trust");
-        QTest::newRow("unknown") << false << "ホスト鍵の確認"
-                                 << "信頼して接続する(&T)";
-        QTest::newRow("changed") << true << "ホスト鍵が変わっています"
-                                 << "新しい鍵を信頼する(&T)";
+        QTest::addColumn<QString>("keyFile"); // where the server shows the print to compare
+        QTest::newRow("unknown") << false << "ssh-ed25519"
+                                 << "ホスト鍵の確認"
+                                 << "信頼して接続する(&T)"
+                                 << "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub";
+        QTest::newRow("changed") << true << "ssh-ed25519"
+                                 << "ホスト鍵が変わっています"
+                                 << "新しい鍵を信頼する(&T)"
+                                 << "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub";
+        QTest::newRow("unknown ecdsa") << false << "ecdsa-sha2-nistp256"
+                                       << "ホスト鍵の確認"
+                                       << "信頼して接続する(&T)"
+                                       << "ssh-keygen -lf /etc/ssh/ssh_host_ecdsa_key.pub";
+        QTest::newRow("changed rsa") << true << "rsa-sha2-512"
+                                     << "ホスト鍵が変わっています"
+                                     << "新しい鍵を信頼する(&T)"
+                                     << "ssh-keygen -lf /etc/ssh/ssh_host_rsa_key.pub";
     }
     void dialogShowsTheFacts()
     {
         QFETCH(bool, changed);
+        QFETCH(QString, type);
         QFETCH(QString, caption);
         QFETCH(QString, trust);
-        const HostKeyDecision decision(Question(changed));
+        QFETCH(QString, keyFile);
+        HostKeyQuestion question = Question(changed, "office nas");
+        question.presented.type = type.toStdString();
+        const HostKeyDecision decision(question);
         TfrmHostKey dialog(decision);
         dialog.show();
+        const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+        if (!dir.isEmpty())
+            dialog.grab().save(dir + QStringLiteral("/host-key-") + QString::fromUtf8(QTest::currentDataTag()) +
+                               QStringLiteral(".png"));
         QCOMPARE(dialog.windowTitle(), caption);
-        const QString facts = Text(&dialog, "lblFacts");
-        QVERIFY(facts.contains("ssh.test:2222"));
-        QVERIFY(facts.contains("ssh-ed25519"));
-        QVERIFY(facts.contains(kPresented));
-        QCOMPARE(facts.contains(kStored), changed);
+        // Whose question it is, and about which server, as in the certificate question.
+        QCOMPARE(Text(&dialog, "lblAccount"), QStringLiteral("office nas"));
+        QCOMPARE(Text(&dialog, "lblHost"), QStringLiteral("ssh.test:2222"));
+        QCOMPARE(Text(&dialog, "lblKeyType"), type);
+        QCOMPARE(Text(&dialog, "lblFingerprint"), QString::fromLatin1(kPresented));
+        QCOMPARE(dialog.findChild<QLabel*>("lblOldFingerprint")->isVisible(), changed);
+        if (changed)
+            QCOMPARE(Text(&dialog, "lblOldFingerprint"), QString::fromLatin1(kStored));
         QCOMPARE(dialog.findChild<QLabel*>("lblWarning")->isVisible(), changed);
         if (changed)
-            QVERIFY(Text(&dialog, "lblWarning").contains("間に入っている"));
+            QVERIFY(Text(&dialog, "lblWarning").contains("間に入って"));
+        // What to compare, and where the server shows it.
+        const QString advice = Text(&dialog, "lblAdvice");
+        QVERIFY2(advice.contains("指紋") && advice.contains("確かめて"), qPrintable(advice));
+        QVERIFY2(advice.contains(keyFile), qPrintable(advice));
         QCOMPARE(Button(&dialog, "btnTrust")->text(), trust);
         QCOMPARE(Button(&dialog, "btnCancel")->text(), QStringLiteral("キャンセル"));
         QVERIFY(Button(&dialog, "btnCancel")->isDefault());
