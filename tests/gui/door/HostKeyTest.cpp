@@ -61,7 +61,14 @@ void AddSftpAccount(const std::string& name, const std::string& host, const std:
 
 QString Text(QWidget* dialog, const char* name)
 {
-    return dialog->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(name));
+}
+
+bool Shown(QWidget* dialog, const char* name)
+{
+    const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisible();
 }
 
 QPushButton* Button(QWidget* dialog, const char* name)
@@ -131,10 +138,10 @@ private slots:
         QCOMPARE(Text(&dialog, "lblHost"), QStringLiteral("ssh.test:2222"));
         QCOMPARE(Text(&dialog, "lblKeyType"), type);
         QCOMPARE(Text(&dialog, "lblFingerprint"), QString::fromLatin1(kPresented));
-        QCOMPARE(dialog.findChild<QLabel*>("lblOldFingerprint")->isVisible(), changed);
+        QCOMPARE(Shown(&dialog, "lblOldFingerprint"), changed);
         if (changed)
             QCOMPARE(Text(&dialog, "lblOldFingerprint"), QString::fromLatin1(kStored));
-        QCOMPARE(dialog.findChild<QLabel*>("lblWarning")->isVisible(), changed);
+        QCOMPARE(Shown(&dialog, "lblWarning"), changed);
         if (changed)
             QVERIFY(Text(&dialog, "lblWarning").contains("間に入って"));
         // What to compare, and where the server shows it.
