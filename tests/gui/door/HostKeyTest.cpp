@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -210,10 +211,15 @@ private slots:
         TfrmMain door;
         QDir::setCurrent(m_pictureDir.path());
         QSignalSpy finished(&door, &TfrmMain::uploadFinished);
-        QString facts;
+        QMap<QString, QString> seen;
         ModalScript script(20000);
         script.then(Is<TfrmHostKey>(), [&](QWidget* d) {
-            facts = Text(d, "lblFacts");
+            for (const char* label : {"lblAccount", "lblHost", "lblKeyType", "lblFingerprint", "lblAdvice"})
+                seen[label] = Text(d, label);
+            const QString shots = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+            if (!shots.isEmpty())
+                d->grab().save(shots + QStringLiteral("/host-key-door-") + QString::fromUtf8(QTest::currentDataTag()) +
+                               QStringLiteral(".png"));
             QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, trust ? Qt::Key_T : Qt::Key_Escape,
                             trust ? Qt::AltModifier : Qt::NoModifier);
         });
@@ -222,7 +228,12 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(script.finished() || !script.failure().isEmpty(), 20000);
         QVERIFY2(script.finished(), qPrintable(script.failure()));
-        QVERIFY(facts.contains(QString::fromStdString(server.HostKey().fingerprint)));
+        // The question names the account and the server, and shows the key the server presented.
+        QCOMPARE(seen["lblAccount"], QStringLiteral("ssh"));
+        QCOMPARE(seen["lblHost"], QString::fromStdString(server.Host()));
+        QCOMPARE(seen["lblKeyType"], QString::fromStdString(server.HostKey().type));
+        QCOMPARE(seen["lblFingerprint"], QString::fromStdString(server.HostKey().fingerprint));
+        QVERIFY2(seen["lblAdvice"].contains("ssh-keygen -lf /etc/ssh/ssh_host_"), qPrintable(seen["lblAdvice"]));
         if (!trust) {
             QTest::qWait(300);
             QCOMPARE(finished.count(), 1);
