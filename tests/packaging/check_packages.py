@@ -152,6 +152,8 @@ def main():
                       f"{man} names what velmora {' '.join(words)} names (missing: {missing})")
             check(".B velmora\n.RB [ -- ]\n.RI [ FILE ...]" in page.replace("\\", ""),
                   f"{man} shows velmora [--] [FILE...]")
+            check(page.startswith(".TH VELMORA 1 ") and f'"Velmora {args.version}"' in page.split("\n")[0],
+                  f"{man} carries the version in its title line")
             name = page.split("\n.SH ")[1]  # NAME, the whatis line
             check(all(p in name for p in ("FTP", "FTPS", "SFTP")), f"{man} names FTP, FTPS and SFTP in its NAME")
 
