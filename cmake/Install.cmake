@@ -23,6 +23,12 @@ configure_file(${VELMORA_DIST_DIR}/velmora.1 ${_man} @ONLY)
 add_custom_command(OUTPUT ${_man}.gz
   COMMAND gzip -9 -n -c ${_man} > ${_man}.gz
   DEPENDS ${_man} VERBATIM)
+# The same page in Japanese, where `man -L ja velmora` looks (UTF-8, as man-db reads it).
+set(_man_ja ${PROJECT_BINARY_DIR}/dist/ja/velmora.1)
+configure_file(${VELMORA_DIST_DIR}/ja/velmora.1 ${_man_ja} @ONLY)
+add_custom_command(OUTPUT ${_man_ja}.gz
+  COMMAND gzip -9 -n -c ${_man_ja} > ${_man_ja}.gz
+  DEPENDS ${_man_ja} VERBATIM)
 # The door's page points at the one page that describes both programs.
 file(WRITE ${PROJECT_BINARY_DIR}/dist/velmora-door.1 ".so man1/velmora.1\n")
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/dist/velmora-door.1.gz
@@ -33,9 +39,10 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/dist/changelog.gz
   COMMAND gzip -9 -n -c ${VELMORA_DIST_DIR}/changelog > ${PROJECT_BINARY_DIR}/dist/changelog.gz
   DEPENDS ${VELMORA_DIST_DIR}/changelog VERBATIM)
 add_custom_target(velmora_dist_files ALL DEPENDS
-  ${_man}.gz ${PROJECT_BINARY_DIR}/dist/velmora-door.1.gz ${PROJECT_BINARY_DIR}/dist/changelog.gz)
+  ${_man}.gz ${_man_ja}.gz ${PROJECT_BINARY_DIR}/dist/velmora-door.1.gz ${PROJECT_BINARY_DIR}/dist/changelog.gz)
 
 install(FILES ${_man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+install(FILES ${_man_ja}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1 COMPONENT cli)
 
 # Each package carries its own copyright and changelog, as Debian asks.
 foreach(_component_package cli:velmora door:velmora-door)

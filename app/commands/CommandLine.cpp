@@ -57,7 +57,7 @@ std::string HelpText()
            "  account list                    アカウント名を表示します\n"
            "  account show NAME               アカウントの内容を表示します\n"
            "  account set NAME [OPTION]...    アカウントを作るか、変更します\n"
-           "  account check NAME              SFTP のアカウントでサーバーにつないで確かめます\n"
+           "  account check NAME              ファイルを送らずにサーバーにつないで確かめます (FTP・FTPS・SFTP)\n"
            "  account remove NAME             アカウントを削除します\n"
            "  upload [--account NAME] FILE... ファイルをアップロードし、アドレスを表示します\n"
            "  -V, --version                   バージョンを表示します\n"

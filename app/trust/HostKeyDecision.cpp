@@ -7,23 +7,46 @@ namespace velmora {
 
 std::string HostKeyDecision::caption() const { return changed() ? "ホスト鍵が変わっています" : "ホスト鍵の確認"; }
 
-std::string HostKeyDecision::facts() const
+std::string HostKeyDecision::problem() const
 {
-    const HostKeyQuestion& q = m_question;
-    std::string text = "サーバー: " + q.host + "\n鍵の種類: " + q.presented.type + "\n";
-    if (changed())
-        text += "信頼している指紋:\n  " + q.stored + "\n提示された指紋:\n  " + q.presented.fingerprint;
-    else
-        text += "指紋 (SHA-256):\n  " + q.presented.fingerprint;
-    return text;
+    return changed() ? "ホスト鍵が、信頼したときのものから変わっています"
+                     : "このサーバーのホスト鍵はまだ信頼されていません";
 }
 
 std::string HostKeyDecision::warning() const
 {
     if (!changed())
         return {};
-    return "サーバーの鍵が以前と違います。誰かが通信の間に入っているおそれがあります。"
-           "管理者に鍵を変えたか確かめるまで、信頼しないでください。";
+    return "サーバーが鍵を替えたのでなければ、\n"
+           "だれかが間に入って通信を盗み見ようとしているおそれがあります。\n"
+           "サーバーの管理者に確かめてから決めてください。";
+}
+
+namespace {
+
+// The public key file an OpenSSH server keeps for this type of key.
+std::string HostKeyFile(const std::string& type)
+{
+    std::string kind = "*";
+    if (type == "ssh-ed25519")
+        kind = "ed25519";
+    else if (type.rfind("ecdsa-", 0) == 0)
+        kind = "ecdsa";
+    else if (type == "ssh-rsa" || type.rfind("rsa-", 0) == 0)
+        kind = "rsa";
+    return "/etc/ssh/ssh_host_" + kind + "_key.pub";
+}
+
+} // namespace
+
+std::string HostKeyDecision::advice() const
+{
+    return "指紋がサーバーの鍵のものと同じか確かめてから信頼してください。\n"
+           "サーバーでは次のコマンドで表示できます:\n"
+           "  ssh-keygen -lf " +
+           HostKeyFile(m_question.presented.type) +
+           "\n"
+           "このアカウントは今後この鍵だけを受け入れます。";
 }
 
 std::string HostKeyDecision::trustCaption() const

@@ -17,10 +17,12 @@ public:
     bool changed() const { return m_question.kind == HostKeyError::Kind::Changed; }
 
     std::string caption() const;
-    // The facts, one per line: host, key type, fingerprint(s).
-    std::string facts() const;
-    // Empty for an unknown key.
+    // What is wrong, in one line: the dialog's heading.
+    std::string problem() const;
+    // Empty for an unknown key. Its lines are short enough to stand unbroken in the dialog.
     std::string warning() const;
+    // What to compare, where the server shows it, and what trusting does; short lines.
+    std::string advice() const;
     std::string trustCaption() const;
 
     // Makes the presented key the account's `HostKey`. False (nothing written) when the account

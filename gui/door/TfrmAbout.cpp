@@ -1,5 +1,6 @@
 #include "gui/door/TfrmAbout.h"
 
+#include "app/Version.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
@@ -34,8 +35,10 @@ TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::FormCreate()
 {
-    ui->lbl->setText(QApplication::applicationName() + QLatin1Char('\n') + QString::fromUtf8(kCredit) +
-                     QLatin1Char('\n') + QString::fromUtf8(kWebAddress));
+    // The title and the version, as "velmora --version" prints it.
+    const QString title = QApplication::applicationName() + QLatin1Char(' ') + QString::fromUtf8(kVersion);
+    ui->lbl->setText(title + QLatin1Char('\n') + QString::fromUtf8(kCredit) + QLatin1Char('\n') +
+                     QString::fromUtf8(kWebAddress));
     ui->lbl->adjustSize();
 }
 

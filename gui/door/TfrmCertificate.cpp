@@ -2,10 +2,8 @@
 
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
+#include "gui/widgets/TrustDialogLayout.h"
 #include "ui_TfrmCertificate.h"
-
-#include <QFontDatabase>
-#include <QLayout>
 
 namespace velmora {
 
@@ -37,20 +35,10 @@ TfrmCertificate::TfrmCertificate(QWidget* parent)
 {
     m_ui->setupUi(this);
     setFont(DialogFont());
-    // Sized by its content, and fixed: the frame offers no resizing.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    QFont bold = m_ui->lblProblem->font();
-    bold.setBold(true);
-    m_ui->lblProblem->setFont(bold);
-    m_ui->lblWarning->setStyleSheet(QStringLiteral("color: #b00000;"));
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    for (QLabel* label : {m_ui->lblFingerprint, m_ui->lblOldFingerprint}) {
-        label->setFont(fixed);
-        label->setWordWrap(false);
-    }
-    // Wrapped texts take the width of the facts, at least this much.
-    for (QLabel* label : {m_ui->lblProblem, m_ui->lblWarning, m_ui->lblAdvice})
-        label->setMinimumWidth(460);
+    ShapeTrustDialog(*this, *m_ui->lblProblem,
+                     {m_ui->lblWarning, m_ui->lblAdvice, m_ui->lblAccount, m_ui->lblHost, m_ui->lblSubject,
+                      m_ui->lblNames, m_ui->lblIssuer, m_ui->lblDates},
+                     {m_ui->lblFingerprint, m_ui->lblOldFingerprint});
 }
 
 TfrmCertificate::~TfrmCertificate() = default;
@@ -86,24 +74,24 @@ void TfrmCertificate::setRefusal(const std::string& account, const std::string& 
     if (byName)
         m_ui->cboName->setCurrentIndex(m_question.preselected);
 
+    // Short lines, each of which fits the dialog: Qt would break Japanese inside a word.
     QString advice;
     if (byName)
-        advice =
-            QStringLiteral("証明書は信頼できる発行者のものですが、ホスト名「%1」ではなく上の名前で発行されています。"
-                           "レンタルサーバーでは普通のことです。この名前で接続すると、このアカウントだけが"
-                           "その名前の証明書を受け入れます。")
-                .arg(Q(error.host()));
-    else if (changed)
-        advice = QStringLiteral("新しい証明書を信頼すると、このアカウントは今後この証明書だけを受け入れます。");
+        advice = QStringLiteral("証明書は信頼できる発行者のものですが、\n"
+                                "ホスト名「%1」ではなく上の名前で発行されています。\n"
+                                "レンタルサーバーでは普通のことです。\n"
+                                "この名前で接続すると、このアカウントだけがその名前の証明書を受け入れます。")
+                     .arg(Q(error.host()));
     else
-        advice = QStringLiteral("SHA-256 がサーバーの証明書のものと同じであることを確かめてから信頼してください。"
+        advice = QStringLiteral("SHA-256 がサーバーの証明書のものと同じか確かめてから信頼してください。\n"
+                                "サーバーでは次のコマンドで表示できます:\n"
+                                "  openssl x509 -noout -fingerprint -sha256 -in 証明書ファイル\n"
                                 "このアカウントは今後この証明書だけを受け入れます。");
     m_ui->lblAdvice->setText(advice);
     m_ui->btnTrust->setText(Q(m_question.acceptCaption));
     m_ui->btnCancel->setDefault(true);
     m_ui->btnCancel->setFocus();
-    adjustSize();
-    setFixedSize(sizeHint()); // before it is shown: the window manager then offers no resizing
+    FixTrustDialogSize(*this);
 }
 
 std::string TfrmCertificate::value() const

@@ -158,8 +158,7 @@ std::optional<CertificateError> CertificateFailure(SSL* ssl, const std::string& 
         problem = CertificateProblem::OtherName;
     else if (IsDateError(cause))
         problem = CertificateProblem::Expired;
-    return CertificateError(head + "証明書を検証できません: " + X509_verify_cert_error_string(verify), problem,
-                            std::move(facts), checked, {});
+    return CertificateError(head + RefusalReason(problem, verify), problem, std::move(facts), checked, {});
 }
 
 CertificateFacts FactsOf(X509* certificate)

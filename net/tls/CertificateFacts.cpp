@@ -1,5 +1,7 @@
 #include "net/tls/CertificateFacts.h"
 
+#include <openssl/x509_vfy.h>
+
 #include <cctype>
 
 namespace velmora {
@@ -17,6 +19,25 @@ std::string ProblemText(CertificateProblem problem)
         return "証明書が、信頼したときのものから変わっています";
     }
     return {};
+}
+
+std::string RefusalReason(CertificateProblem problem, long verifyResult)
+{
+    switch (verifyResult) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return ProblemText(problem);
+    default:
+        return ProblemText(problem) + " (" + X509_verify_cert_error_string(verifyResult) + ")";
+    }
 }
 
 std::optional<std::string> NormalizePin(const std::string& text)

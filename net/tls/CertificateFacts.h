@@ -29,6 +29,11 @@ enum class CertificateProblem {
 // The words for a user ("別の名前で発行されています", ...).
 std::string ProblemText(CertificateProblem problem);
 
+// Why the TLS library refused a certificate (its verification result, X509_V_ERR_...), in the
+// words the certificate question uses; a rarer result keeps the library's own words after them,
+// so no detail is lost.
+std::string RefusalReason(CertificateProblem problem, long verifyResult);
+
 // A TLS connection refused because of the server's certificate; what the door and the command
 // line need to offer the narrow decision that would accept it.
 class CertificateError : public Error {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole program against a server with a self-signed certificate, under a real X server and
 # window manager: a real drop, the question about the certificate, Cancel storing nothing, trust
-# storing the fingerprint and sending the drop again (file stored, address on the clipboard), and
-# a later drop asking nothing.
+# storing the fingerprint and sending the drop again (file stored, address on the clipboard), a
+# later drop asking nothing, and a certificate other than the trusted one: both fingerprints shown,
+# Cancel keeping the trusted one.
 #   certificate_e2e.sh VELMORA DRAG_SOURCE ARTIFACT_DIR
 set -uo pipefail
 velmora=$(realpath "$1") drag_source=$(realpath "$2") artifacts=$3
@@ -42,11 +43,14 @@ printf '%s' "$ftp_password" | "$velmora" account set nas --host "127.0.0.1:$port
   || fail "could not write the account: $(cat "$work/account.log")"
 cp "$work/home/Server/nas.ini" "$work/nas.before"
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-door_pid=$!
-E2E_PIDS+=($door_pid)
-wait_window Velmora 20 >/dev/null || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door() {
+  (cd "$(dirname "$velmora")" && exec "$velmora") >>"$work/velmora.log" 2>&1 &
+  door_pid=$!
+  E2E_PIDS+=($door_pid)
+  door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
+  sleep 0.5
+}
+start_door
 
 # A real XDND drag of one file from another program onto the door.
 drop() {
@@ -94,5 +98,26 @@ for i in $(seq 200); do
 done
 cmp "$work/drop/second.txt" "$work/ftproot/second.txt" || fail "second.txt not on the server"
 xdotool search --onlyvisible --name "^${question}\$" >/dev/null 2>&1 && fail "asked again about a trusted certificate"
+
+# 4. The account trusts another certificate than the server shows (it was replaced, or someone is
+# in between): the question shows both fingerprints, and Cancel keeps the trusted one.
+wmctrl -i -c "$door" || fail "wmctrl could not ask the door to close"
+for i in $(seq 100); do
+  kill -0 "$door_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$door_pid" 2>/dev/null && fail "the door did not end after its close"
+trusted=00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF
+"$velmora" account set nas --tls-pin "$trusted" >>"$work/account.log" 2>&1 || fail "could not set the pin"
+start_door
+printf 'third\n' >"$work/drop/third.txt"
+drop "$work/drop/third.txt"
+dialog=$(wait_window "$question" 30) || fail "no question about the changed certificate"
+shot "$artifacts/certificate-changed.png"
+keys_to "$dialog" Escape
+gone_window "$question" 10 || fail "Escape did not close the question about the changed certificate"
+sleep 1.5
+"$velmora" account show nas | grep -qx "tls pin: $trusted" || fail "Cancel replaced the trusted certificate"
+[ -e "$work/ftproot/third.txt" ] && fail "a file went to a server whose certificate changed"
 grep -q "$ftp_password" "$work/velmora.log" && fail "the password appeared in the program's output"
 echo "certificate e2e: ok (screenshots in $artifacts)"

@@ -105,7 +105,8 @@ def main():
         for deb in (cli, door):
             check(run(["dpkg-deb", "-x", str(deb), str(root)]).returncode == 0, f"{deb.name} unpacks")
         usr = root / "usr"
-        expected = ["bin/velmora", "share/man/man1/velmora.1.gz", "share/doc/velmora/copyright",
+        expected = ["bin/velmora", "share/man/man1/velmora.1.gz", "share/man/ja/man1/velmora.1.gz",
+                    "share/doc/velmora/copyright",
                     "share/doc/velmora-door/copyright", "share/velmora/normal.bmp", "share/velmora/open.bmp",
                     "share/applications/velmora.desktop", "share/metainfo/io.velmora.Velmora.metainfo.xml",
                     "share/icons/hicolor/48x48/apps/velmora.png", "share/icons/hicolor/256x256/apps/velmora.png",
@@ -135,19 +136,33 @@ def main():
         check(result.returncode == 0 and result.stdout.strip() == f"velmora {args.version}",
               f"velmora --version prints velmora {args.version} (got {result.stdout.strip()!r}, {result.stderr.strip()!r})")
 
-        # The manual page names every command and option the program's own help texts name.
-        page = gzip.decompress((usr / "share/man/man1/velmora.1.gz").read_bytes()).decode().replace("\\-", "-")
-        for words in (["--help"], ["account", "--help"], ["upload", "--help"]):
-            result = run([velmora] + words, env=env, cwd=scratch)
-            named = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", result.stdout))
-            named |= {" ".join(m) for m in re.findall(r"^\s+(account) (list|show|set|remove)", result.stdout, re.M)}
-            named.add("upload")
-            named.discard("--opt")  # the help's placeholder for any option
-            missing = sorted(word for word in named if word not in page)
-            check(result.returncode == 0 and not missing,
-                  f"the manual page names what velmora {' '.join(words)} names (missing: {missing})")
-        check(".B velmora\n.RB [ -- ]\n.RI [ FILE ...]" in page.replace("\\", ""),
-              "the manual page shows velmora [--] [FILE...]")
+        # The manual pages, English and Japanese, name every command and option the program's own
+        # help texts name, and every protocol in their first lines.
+        for man in ("share/man/man1/velmora.1.gz", "share/man/ja/man1/velmora.1.gz"):
+            page = gzip.decompress((usr / man).read_bytes()).decode().replace("\\-", "-")
+            for words in (["--help"], ["account", "--help"], ["upload", "--help"]):
+                result = run([velmora] + words, env=env, cwd=scratch)
+                named = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", result.stdout))
+                named |= {" ".join(m) for m in re.findall(r"^\s+(account) (list|show|set|remove|check)",
+                                                          result.stdout, re.M)}
+                named.add("upload")
+                named.discard("--opt")  # the help's placeholder for any option
+                missing = sorted(word for word in named if word not in page)
+                check(result.returncode == 0 and not missing,
+                      f"{man} names what velmora {' '.join(words)} names (missing: {missing})")
+            check(".B velmora\n.RB [ -- ]\n.RI [ FILE ...]" in page.replace("\\", ""),
+                  f"{man} shows velmora [--] [FILE...]")
+            check(page.startswith(".TH VELMORA 1 ") and f'"Velmora {args.version}"' in page.split("\n")[0],
+                  f"{man} carries the version in its title line")
+            name = page.split("\n.SH ")[1]  # NAME, the whatis line
+            check(all(p in name for p in ("FTP", "FTPS", "SFTP")), f"{man} names FTP, FTPS and SFTP in its NAME")
+
+        # As a user finds them: man's own search, by language.
+        man_env = dict(env, MANPATH=str(usr / "share/man"), MANPAGER="cat", MANWIDTH="80")
+        for language, heading in (("ja", "名前"), ("C", "NAME")):
+            result = run(["man", "-L", language, "velmora"], env=man_env, cwd=scratch)
+            check(result.returncode == 0 and result.stdout.lstrip().split("\n")[2:3] == [heading],
+                  f"man -L {language} velmora shows the page headed {heading} (got {result.stdout[:200]!r})")
 
         ftp_root = scratch / "ftp"
         (ftp_root / "pub").mkdir(parents=True)

@@ -165,7 +165,8 @@ TEST_F(AccountTrust, ARefusedUploadPrintsTheCommandAndOnlyThatAccountIsChanged)
     const Outcome refused = Upload({"--account", "mine", file});
     EXPECT_EQ(refused.status, 1);
     const std::string fingerprint = m_ca.Fingerprint(m_ca.UntrustedCert());
-    EXPECT_NE(refused.err.find("self-signed certificate"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("証明書が信頼できる発行者のものではありません (自己署名など)"), std::string::npos)
+        << refused.err;
     EXPECT_NE(refused.err.find("\n  velmora account set mine --tls-pin " + fingerprint + "\n"), std::string::npos)
         << refused.err;
     ASSERT_EQ(Account(PrintedCommand(refused.err)).status, 0);
@@ -212,7 +213,8 @@ TEST_F(AccountTrust, NoOptionOrEnvironmentVariableTurnsTheCheckOff)
     const std::string out = m_files / "out", err = m_files / "err";
     EXPECT_EQ(test::RunProgram({"/bin/sh", "-c", env + VELMORA_EXECUTABLE " upload --account s " + file}, out, err), 1)
         << ReadFile(err);
-    EXPECT_NE(ReadFile(err).find("self-signed certificate"), std::string::npos) << ReadFile(err);
+    EXPECT_NE(ReadFile(err).find("証明書が信頼できる発行者のものではありません (自己署名など)"), std::string::npos)
+        << ReadFile(err);
     for (const char* option : {"--insecure", "--no-verify", "-k", "--tls-name=localhost", "--tls-pin=x"})
         EXPECT_EQ(test::RunProgram({VELMORA_EXECUTABLE, "upload", option, "--account", "s", file}, out, err), 2)
             << option;

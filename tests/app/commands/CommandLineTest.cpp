@@ -95,6 +95,12 @@ TEST(CommandLine, TheProgramsHelpAndExitCodes)
     for (const char* command : {"account list", "account show", "account set", "account remove", "upload", "--version",
                                 "[--] [FILE]...", "velmora COMMAND --help"})
         EXPECT_NE(out.find(command), std::string::npos) << command << " missing in\n" << out;
+    // "account check" checks every kind of account, and its line says so.
+    const std::size_t check = out.find("  account check");
+    ASSERT_NE(check, std::string::npos) << out;
+    const std::string checkLine = out.substr(check, out.find('\n', check) - check);
+    for (const char* protocol : {"FTP・", "FTPS", "SFTP"})
+        EXPECT_NE(checkLine.find(protocol), std::string::npos) << protocol << " missing in " << checkLine;
     EXPECT_EQ(run("account --help", out), 0);
     EXPECT_EQ(out.rfind("使い方: velmora account", 0), 0u) << out;
     EXPECT_EQ(run("upload --help", out), 0);

@@ -137,12 +137,12 @@ std::vector<Fault> Faults()
                         });
                     },
                     "TLS"});
-    rows.push_back(
-        {"certificate for another host", true, true, Cert::OtherHost, [](FakeFtpServer&) {}, "証明書を検証できません"});
-    rows.push_back(
-        {"expired certificate", true, true, Cert::Expired, [](FakeFtpServer&) {}, "certificate has expired"});
-    rows.push_back(
-        {"self-signed certificate", true, true, Cert::SelfSigned, [](FakeFtpServer&) {}, "self-signed certificate"});
+    rows.push_back({"certificate for another host", true, true, Cert::OtherHost, [](FakeFtpServer&) {},
+                    "TLS 接続に失敗しました: 証明書が別の名前で発行されています"});
+    rows.push_back({"expired certificate", true, true, Cert::Expired, [](FakeFtpServer&) {},
+                    "TLS 接続に失敗しました: 証明書の有効期限が切れているか、まだ有効になっていません"});
+    rows.push_back({"self-signed certificate", true, true, Cert::SelfSigned, [](FakeFtpServer&) {},
+                    "TLS 接続に失敗しました: 証明書が信頼できる発行者のものではありません (自己署名など)"});
     rows.push_back({"login refused", false, true, Cert::Good,
                     [](FakeFtpServer& f) {
                         f.On("PASS", [](FakeSession& s, const std::string&) { s.Reply("530 Login incorrect."); });

@@ -1,4 +1,5 @@
 // The about box: its layout, its text and the three ways to close it.
+#include "app/Version.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/TfrmAbout.h"
 
@@ -6,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +27,12 @@ private slots:
         QCOMPARE(about.minimumSize(), about.maximumSize());
         const QStringList lines = about.labelText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines[0], QStringLiteral("Velmora"));
+        // The title and the version the command line's --version prints.
+        QCOMPARE(lines[0], QStringLiteral("Velmora ") + QString::fromUtf8(velmora::kVersion));
+        QVERIFY(QRegularExpression(QStringLiteral("^Velmora \\d+\\.\\d+\\.\\d+$")).match(lines[0]).hasMatch());
+        // The longest line still fits beside the picture.
+        auto* label = about.findChild<QLabel*>(QStringLiteral("lbl"));
+        QVERIFY(label->geometry().right() < about.width());
         QVERIFY(lines[2].startsWith(QStringLiteral("https://")));
         auto* icon = about.findChild<QLabel*>(QStringLiteral("imgIcon"));
         QCOMPARE(icon->geometry(), QRect(8, 16, 48, 48));

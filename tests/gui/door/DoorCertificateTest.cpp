@@ -210,6 +210,11 @@ void DoorCertificateTest::eachCaseOffersItsDecisionAndTheDropGoesAgain()
     QCOMPARE(seen["cancel"], QStringLiteral("キャンセル"));
     QCOMPARE(seen["cancel default"], QStringLiteral("yes"));
     QCOMPARE(finished.at(0).at(0).toBool(), false);
+    // The refusal the door reports gives the question's reason, not the TLS library's English.
+    const QString refusal = finished.at(0).at(1).toString();
+    QVERIFY2(refusal.contains(problem), qPrintable(refusal));
+    QVERIFY2(!refusal.contains(QStringLiteral("certificate")) && !refusal.contains(QStringLiteral("mismatch")),
+             qPrintable(refusal));
     QCOMPARE(finished.at(1).at(0).toBool(), true);
     QCOMPARE(velmora::test::ReadFile(server.Root() + "/a.txt"), std::string("a"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.test/site/a.txt\n"));

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -61,7 +62,14 @@ void AddSftpAccount(const std::string& name, const std::string& host, const std:
 
 QString Text(QWidget* dialog, const char* name)
 {
-    return dialog->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("(no %1)").arg(QString::fromLatin1(name));
+}
+
+bool Shown(QWidget* dialog, const char* name)
+{
+    const auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisible();
 }
 
 QPushButton* Button(QWidget* dialog, const char* name)
@@ -88,30 +96,59 @@ private slots:
     void dialogShowsTheFacts_data()
     {
         QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("trust");
-        QTest::newRow("unknown") << false << "ホスト鍵の確認"
-                                 << "信頼して接続する(&T)";
-        QTest::newRow("changed") << true << "ホスト鍵が変わっています"
-                                 << "新しい鍵を信頼する(&T)";
+        QTest::addColumn<QString>("keyFile"); // where the server shows the print to compare
+        QTest::newRow("unknown") << false << "ssh-ed25519"
+                                 << "ホスト鍵の確認"
+                                 << "信頼して接続する(&T)"
+                                 << "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub";
+        QTest::newRow("changed") << true << "ssh-ed25519"
+                                 << "ホスト鍵が変わっています"
+                                 << "新しい鍵を信頼する(&T)"
+                                 << "ssh-keygen -lf /etc/ssh/ssh_host_ed25519_key.pub";
+        QTest::newRow("unknown ecdsa") << false << "ecdsa-sha2-nistp256"
+                                       << "ホスト鍵の確認"
+                                       << "信頼して接続する(&T)"
+                                       << "ssh-keygen -lf /etc/ssh/ssh_host_ecdsa_key.pub";
+        QTest::newRow("changed rsa") << true << "rsa-sha2-512"
+                                     << "ホスト鍵が変わっています"
+                                     << "新しい鍵を信頼する(&T)"
+                                     << "ssh-keygen -lf /etc/ssh/ssh_host_rsa_key.pub";
     }
     void dialogShowsTheFacts()
     {
         QFETCH(bool, changed);
+        QFETCH(QString, type);
         QFETCH(QString, caption);
         QFETCH(QString, trust);
-        const HostKeyDecision decision(Question(changed));
+        QFETCH(QString, keyFile);
+        HostKeyQuestion question = Question(changed, "office nas");
+        question.presented.type = type.toStdString();
+        const HostKeyDecision decision(question);
         TfrmHostKey dialog(decision);
         dialog.show();
+        const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+        if (!dir.isEmpty())
+            dialog.grab().save(dir + QStringLiteral("/host-key-") + QString::fromUtf8(QTest::currentDataTag()) +
+                               QStringLiteral(".png"));
         QCOMPARE(dialog.windowTitle(), caption);
-        const QString facts = Text(&dialog, "lblFacts");
-        QVERIFY(facts.contains("ssh.test:2222"));
-        QVERIFY(facts.contains("ssh-ed25519"));
-        QVERIFY(facts.contains(kPresented));
-        QCOMPARE(facts.contains(kStored), changed);
-        QCOMPARE(dialog.findChild<QLabel*>("lblWarning")->isVisible(), changed);
+        // Whose question it is, and about which server, as in the certificate question.
+        QCOMPARE(Text(&dialog, "lblAccount"), QStringLiteral("office nas"));
+        QCOMPARE(Text(&dialog, "lblHost"), QStringLiteral("ssh.test:2222"));
+        QCOMPARE(Text(&dialog, "lblKeyType"), type);
+        QCOMPARE(Text(&dialog, "lblFingerprint"), QString::fromLatin1(kPresented));
+        QCOMPARE(Shown(&dialog, "lblOldFingerprint"), changed);
         if (changed)
-            QVERIFY(Text(&dialog, "lblWarning").contains("間に入っている"));
+            QCOMPARE(Text(&dialog, "lblOldFingerprint"), QString::fromLatin1(kStored));
+        QCOMPARE(Shown(&dialog, "lblWarning"), changed);
+        if (changed)
+            QVERIFY(Text(&dialog, "lblWarning").contains("間に入って"));
+        // What to compare, and where the server shows it.
+        const QString advice = Text(&dialog, "lblAdvice");
+        QVERIFY2(advice.contains("指紋") && advice.contains("確かめて"), qPrintable(advice));
+        QVERIFY2(advice.contains(keyFile), qPrintable(advice));
         QCOMPARE(Button(&dialog, "btnTrust")->text(), trust);
         QCOMPARE(Button(&dialog, "btnCancel")->text(), QStringLiteral("キャンセル"));
         QVERIFY(Button(&dialog, "btnCancel")->isDefault());
@@ -174,10 +211,15 @@ private slots:
         TfrmMain door;
         QDir::setCurrent(m_pictureDir.path());
         QSignalSpy finished(&door, &TfrmMain::uploadFinished);
-        QString facts;
+        QMap<QString, QString> seen;
         ModalScript script(20000);
         script.then(Is<TfrmHostKey>(), [&](QWidget* d) {
-            facts = Text(d, "lblFacts");
+            for (const char* label : {"lblAccount", "lblHost", "lblKeyType", "lblFingerprint", "lblAdvice"})
+                seen[label] = Text(d, label);
+            const QString shots = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+            if (!shots.isEmpty())
+                d->grab().save(shots + QStringLiteral("/host-key-door-") + QString::fromUtf8(QTest::currentDataTag()) +
+                               QStringLiteral(".png"));
             QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, trust ? Qt::Key_T : Qt::Key_Escape,
                             trust ? Qt::AltModifier : Qt::NoModifier);
         });
@@ -186,7 +228,12 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), false);
         QTRY_VERIFY_WITH_TIMEOUT(script.finished() || !script.failure().isEmpty(), 20000);
         QVERIFY2(script.finished(), qPrintable(script.failure()));
-        QVERIFY(facts.contains(QString::fromStdString(server.HostKey().fingerprint)));
+        // The question names the account and the server, and shows the key the server presented.
+        QCOMPARE(seen["lblAccount"], QStringLiteral("ssh"));
+        QCOMPARE(seen["lblHost"], QString::fromStdString(server.Host()));
+        QCOMPARE(seen["lblKeyType"], QString::fromStdString(server.HostKey().type));
+        QCOMPARE(seen["lblFingerprint"], QString::fromStdString(server.HostKey().fingerprint));
+        QVERIFY2(seen["lblAdvice"].contains("ssh-keygen -lf /etc/ssh/ssh_host_"), qPrintable(seen["lblAdvice"]));
         if (!trust) {
             QTest::qWait(300);
             QCOMPARE(finished.count(), 1);

@@ -166,9 +166,11 @@ TEST_P(FtpClientBadCertificate, ConnectFailsBeforeTheLogin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Certificates, FtpClientBadCertificate,
-                         testing::Values(BadCertCase{"untrusted", false, "localhost", "self-signed certificate"},
-                                         BadCertCase{"wrong_name", true, "localhost", "hostname mismatch"},
-                                         BadCertCase{"wrong_address", true, "", "IP address mismatch"}),
+                         testing::Values(BadCertCase{"untrusted", false, "localhost",
+                                                     "証明書が信頼できる発行者のものではありません (自己署名など)"},
+                                         BadCertCase{"wrong_name", true, "localhost",
+                                                     "証明書が別の名前で発行されています"},
+                                         BadCertCase{"wrong_address", true, "", "証明書が別の名前で発行されています"}),
                          [](const testing::TestParamInfo<BadCertCase>& info) { return std::string(info.param.name); });
 
 TEST(FtpClientRealServerLogin, WrongPasswordIsRefusedWithTheServersWords)

@@ -98,6 +98,10 @@ TEST_P(CertificateTrust, OnlyTheAccountsOwnDecisionAcceptsTheCertificate)
         // The facts are those of the certificate shown, and its fingerprint is openssl's.
         EXPECT_EQ(e.facts().sha256, Pin(c.shown));
         EXPECT_NE(std::string(e.what()).find("127.0.0.1"), std::string::npos) << e.what();
+        // The reason is given in the door question's words, not in the TLS library's English.
+        EXPECT_NE(std::string(e.what()).find(ProblemText(*c.refused)), std::string::npos) << e.what();
+        for (const char* english : {"certificate", "mismatch", "self-signed", "expired"})
+            EXPECT_EQ(std::string(e.what()).find(english), std::string::npos) << e.what();
         if (c.refused == CertificateProblem::PinChanged) {
             EXPECT_EQ(e.pinned(), Pin(c.pinned));
             EXPECT_NE(std::string(e.what()).find(Pin(c.pinned)), std::string::npos) << e.what();
