@@ -8,6 +8,7 @@
 #include "app/upload/UploadService.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/BesideDoor.h"
 #include "gui/door/CompletionSound.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/FailureMark.h"
@@ -72,12 +73,15 @@ QString ClipboardText(const std::string& addressText)
 
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")); }
 
-// A trust question is modal to itself alone: the door stays free to take the drops that will wait
-// for its answer. Kept above the always-on-top door it would otherwise cover.
-int AskBesideTheDoor(QDialog& question)
+// A trust question is modal to itself alone and stands beside the door, above other windows: the
+// door stays free and in sight to take the drops that will wait for its answer.
+int AskBesideTheDoor(QDialog& question, const QRect& door, const QScreen* screen)
 {
     question.setWindowModality(Qt::WindowModal);
     question.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    question.adjustSize();
+    if (screen)
+        question.move(PlaceBeside(door, question.frameSize(), screen->availableGeometry()));
     return question.exec();
 }
 
@@ -452,7 +456,7 @@ void TfrmMain::AskHostKey(const HostKeyQuestion& question)
     const HostKeyDecision decision(question);
     TfrmHostKey dialog(decision);
     bool trusted = false;
-    if (AskBesideTheDoor(dialog) == QDialog::Accepted)
+    if (AskBesideTheDoor(dialog, QRect(DoorPosition(), size()), screen()) == QDialog::Accepted)
         Guarded(this, [&] { trusted = decision.Trust(); });
     SendWaitingDrops(question.account, trusted);
 }
@@ -540,7 +544,7 @@ void TfrmMain::AskAboutCertificate(const UploadResult& result)
     dialog.setRefusal(result.account, active ? m_state.connection().host : result.certificate->host(),
                       *result.certificate);
     bool trusted = false;
-    if (AskBesideTheDoor(dialog) == QDialog::Accepted)
+    if (AskBesideTheDoor(dialog, QRect(DoorPosition(), size()), screen()) == QDialog::Accepted)
         Guarded(this, [&] {
             StoreCertificateDecision(result.account, dialog.answer(), dialog.value());
             trusted = true;
