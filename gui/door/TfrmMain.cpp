@@ -508,7 +508,12 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         if (result.certificate) {
             setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
             emit uploadFinished(false, message);
-            if (m_questions.Refused(result.account, result.dropped))
+            bool answered = false; // trusted while this drop was on its way
+            if (!m_questions.IsOpen(result.account))
+                Guarded(this, [&] { answered = CertificateAlreadyTrusted(result.account, *result.certificate); });
+            if (answered)
+                SendDrops(result.account, {result.dropped}, true);
+            else if (m_questions.Refused(result.account, result.dropped))
                 AskAboutCertificate(result);
             return;
         }
