@@ -1,6 +1,6 @@
-// The session ends the door as its menu's exit does: a real SIGTERM or SIGHUP to the process
-// writes the settings and closes the door; at that moment nobody answers a box, so a settings file
-// that cannot be written does not keep the door open.
+// The session ends the door as its menu's exit does: a real SIGTERM or SIGHUP to the process, or
+// the application quitting, writes the settings and closes the door; at that moment nobody
+// answers a box, so a settings file that cannot be written does not keep the door open.
 #include "BoxCatcher.h"
 #include "gui/support/TestHome.h"
 
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -59,6 +60,25 @@ private slots:
         const QByteArray text = file.readAll();
         QVERIFY2(text.contains("WindowLeft=123\r\nWindowTop=45\r\nCopyURLAfterUpload=1\r\nCurrentServer=site\r\n"),
                  text.constData());
+    }
+
+    // The session manager ends a session by making the application quit, without closing the door.
+    void quittingApplicationWritesTheSettings()
+    {
+        velmora::test::TestHome home;
+        home.addAccount(QStringLiteral("site"));
+        TfrmMain door;
+        SessionEnd sessionEnd(door);
+        QSignalSpy closed(&door, &TfrmMain::closed);
+        door.show();
+        door.move(321, 54);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(qApp->exec(), 0);
+        QCOMPARE(closed.count(), 1);
+        QFile file(home.path() + "settings.ini");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("WindowLeft=321\r\nWindowTop=54\r\n"), text.constData());
     }
 };
 
