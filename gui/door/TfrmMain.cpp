@@ -481,9 +481,13 @@ void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQues
         return;
     }
     const QString count = QString::number(TrustQuestions::FileCount(drops));
-    ShowFailure(trusted
-                    ? QStringLiteral("サーバーが切り替わったため、%1 ファイルはアップロードしていません").arg(count)
-                    : QStringLiteral("確認がキャンセルされたため、%1 ファイルはアップロードしていません").arg(count));
+    if (!trusted)
+        ShowFailure(QStringLiteral("確認がキャンセルされたため、%1 ファイルはアップロードしていません").arg(count));
+    else if (m_state.name() != account)
+        ShowFailure(QStringLiteral("サーバーが切り替わったため、%1 ファイルはアップロードしていません").arg(count));
+    else
+        ShowFailure(QStringLiteral("アカウント「%1」を読めなかったため、%2 ファイルはアップロードしていません")
+                        .arg(QString::fromStdString(account), count));
 }
 
 void TfrmMain::ShowFailure(const QString& message)
@@ -505,30 +509,19 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         // trust asks instead, once per account: a drop refused while the question is open waits
         // for its answer.
         const QString message = QString::fromStdString(result.message);
-        if (result.certificate) {
+        if (result.certificate || result.hostKey) {
             setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
             emit uploadFinished(false, message);
-            bool answered = false; // trusted while this drop was on its way
-            if (!m_questions.IsOpen(result.account))
-                Guarded(this, [&] { answered = CertificateAlreadyTrusted(result.account, *result.certificate); });
-            if (answered)
-                SendDrops(result.account, {result.dropped}, true);
-            else if (m_questions.Refused(result.account, result.dropped))
-                AskAboutCertificate(result);
-            return;
-        }
-        if (result.hostKey) {
-            setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
-            emit uploadFinished(false, message);
-            const HostKeyQuestion& q = *result.hostKey;
-            bool answered = false; // trusted while this drop was on its way
-            if (!m_questions.IsOpen(q.account))
-                Guarded(this, [&] { answered = HostKeyDecision(q).AlreadyTrusted(); });
-            if (answered)
-                SendDrops(q.account, {q.paths}, true);
-            else if (m_questions.Refused(q.account, q.paths)) // asked once this handler is done
-                QMetaObject::invokeMethod(
-                    this, [this, q] { AskHostKey(q); }, Qt::QueuedConnection);
+            if (result.certificate)
+                RefusedOverTrust(
+                    result.account, result.dropped,
+                    [&] { return CertificateAlreadyTrusted(result.account, *result.certificate); },
+                    [this, result] { AskAboutCertificate(result); });
+            else
+                RefusedOverTrust(
+                    result.hostKey->account, result.hostKey->paths,
+                    [&] { return HostKeyDecision(*result.hostKey).AlreadyTrusted(); },
+                    [this, q = *result.hostKey] { AskHostKey(q); });
             return;
         }
         ShowFailure(message);
@@ -540,6 +533,19 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         QGuiApplication::clipboard()->setText(ClipboardText(result.addressText));
     setToolTip(QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now()));
     emit uploadFinished(true, {});
+}
+
+void TfrmMain::RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
+                                const std::function<bool()>& acceptedNow, std::function<void()> ask)
+{
+    // Decided while this drop was on its way: it goes again, no second question.
+    bool accepted = false;
+    if (!m_questions.IsOpen(account))
+        Guarded(this, [&] { accepted = acceptedNow(); });
+    if (accepted)
+        SendDrops(account, {drop}, true);
+    else if (m_questions.Refused(account, drop)) // asked once this handler is done
+        QMetaObject::invokeMethod(this, std::move(ask), Qt::QueuedConnection);
 }
 
 void TfrmMain::AskAboutCertificate(const UploadResult& result)

@@ -118,6 +118,10 @@ private:
     // said so.
     void SendWaitingDrops(const std::string& account, bool trusted);
     void SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted);
+    // A drop refused over a certificate or host key: sent again when the account accepts it by now,
+    // else it waits for the account's one question, asked (by `ask`) when none is open yet.
+    void RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
+                          const std::function<bool()>& acceptedNow, std::function<void()> ask);
     // A drop that stored nothing more: the red mark, and the reason shown at the door at once.
     void ShowFailure(const QString& message);
     Settings CurrentSettings() const;
