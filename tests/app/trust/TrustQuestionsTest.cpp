@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Case {
     std::vector<Drop> released;
     std::vector<const char*> stillOpen;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class TrustQuestionsTest : public ::testing::TestWithParam<Case> {};
 
