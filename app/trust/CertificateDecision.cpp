@@ -3,6 +3,7 @@
 #include "accounts/AccountStore.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 
 namespace velmora {
@@ -52,6 +53,18 @@ void StoreCertificateDecision(const std::string& name, CertificateAnswer answer,
     else
         account.tlsPin = value;
     WriteAccount(account);
+}
+
+bool CertificateAlreadyTrusted(const std::string& name, const CertificateError& refusal)
+{
+    if (!IsValidAccountName(name) || !IsPlainFile(AccountFilePath(name)))
+        return false;
+    const ServerAccount account = ReadAccount(name);
+    const CertificateFacts& facts = refusal.facts();
+    if (refusal.problem() == CertificateProblem::OtherName)
+        return !account.tlsName.empty() && account.tlsName != refusal.host() &&
+               std::find(facts.names.begin(), facts.names.end(), account.tlsName) != facts.names.end();
+    return !facts.sha256.empty() && account.tlsPin == facts.sha256 && refusal.pinned() != facts.sha256;
 }
 
 } // namespace velmora

@@ -30,4 +30,10 @@ CertificateQuestion QuestionFor(const CertificateError& error);
 // key stays. Throws Error when the account is gone or cannot be written.
 void StoreCertificateDecision(const std::string& account, CertificateAnswer answer, const std::string& value);
 
+// The account's file accepts the refused certificate by now (a decision stored while this drop was
+// on its way): its pin is that certificate, or its TLS name is one the certificate carries and was
+// not what it was checked for. The drop can go again without a question, and cannot be refused
+// for the same reason twice.
+bool CertificateAlreadyTrusted(const std::string& account, const CertificateError& refusal);
+
 } // namespace velmora

@@ -67,4 +67,14 @@ bool HostKeyDecision::Trust() const
     return true;
 }
 
+bool HostKeyDecision::AlreadyTrusted() const
+{
+    const HostKeyQuestion& q = m_question;
+    if (!IsValidAccountName(q.account) || !IsPlainFile(AccountFilePath(q.account)))
+        return false;
+    const ServerAccount account = ReadAccount(q.account);
+    return account.ssh && account.host == q.host && !q.presented.fingerprint.empty() &&
+           account.hostKey == q.presented.fingerprint;
+}
+
 } // namespace velmora

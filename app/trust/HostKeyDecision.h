@@ -30,6 +30,10 @@ public:
     // longer describes it. Throws Error when the file cannot be written.
     bool Trust() const;
 
+    // The account trusts exactly the presented key by now (an answer given while this drop was
+    // still on its way): the drop can go again without a question.
+    bool AlreadyTrusted() const;
+
 private:
     HostKeyQuestion m_question;
 };

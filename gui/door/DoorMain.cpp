@@ -5,6 +5,7 @@
 #include "gui/door/AppSetup.h"
 #include "gui/door/DialogsBesideDoor.h"
 #include "gui/door/DoorListener.h"
+#include "gui/door/SessionEnd.h"
 #include "gui/door/TfrmAbout.h"
 #include "gui/door/TfrmMain.h"
 #include "gui/door/X11Window.h"
@@ -45,6 +46,8 @@ int RunDoor(int argc, char** argv)
     DialogsBesideDoor besideDoor(frmMain);
     app.installEventFilter(&besideDoor);
     QObject::connect(&frmMain, &TfrmMain::closed, &app, &QApplication::quit);
+    // Logout and signals to end write the settings and stop the uploads as the menu's exit does.
+    SessionEnd sessionEnd(frmMain);
     // No taskbar button: the window manager must see the state before the window is mapped.
     frmMain.winId();
     SetSkipTaskbar(frmMain);

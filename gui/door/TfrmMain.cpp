@@ -8,9 +8,11 @@
 #include "app/upload/UploadService.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "gui/door/BesideDoor.h"
 #include "gui/door/CompletionSound.h"
 #include "gui/door/ConfigWatch.h"
 #include "gui/door/DoorPictures.h"
+#include "gui/door/FailureMark.h"
 #include "gui/door/ScreenPixels.h"
 #include "gui/door/TfrmCertificate.h"
 #include "gui/door/TfrmHostKey.h"
@@ -35,8 +37,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 
+#include <cstdio>
 #include <exception>
 
 namespace velmora {
@@ -69,6 +73,18 @@ QString ClipboardText(const std::string& addressText)
 }
 
 QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")); }
+
+// A trust question is modal to itself alone and stands beside the door, above other windows: the
+// door stays free and in sight to take the drops that will wait for its answer.
+int AskBesideTheDoor(QDialog& question, const QRect& door, const QScreen* screen)
+{
+    question.setWindowModality(Qt::WindowModal);
+    question.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    question.adjustSize();
+    if (screen)
+        question.move(PlaceBeside(door, question.frameSize(), screen->availableGeometry()));
+    return question.exec();
+}
 
 } // namespace
 
@@ -104,6 +120,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
 
     m_sound = new CompletionSound(this);
+    m_failureMark = new FailureMark(FailureMark::kDefaultMs, this);
+    connect(m_failureMark, &FailureMark::changed, this, qOverload<>(&QWidget::update));
 
     // The worker's events arrive on its own thread; each is posted to the door's.
     UploadQueue::Events events;
@@ -315,6 +333,7 @@ void TfrmMain::paintEvent(QPaintEvent*)
         painter.fillRect(track, QColor(0, 0, 0, 90));
         painter.fillRect(QRect(track.topLeft(), QSize(width, kProgressHeight)), palette().color(QPalette::Highlight));
     }
+    m_failureMark->Paint(painter, area);
 }
 
 void TfrmMain::mousePressEvent(QMouseEvent* event)
@@ -348,7 +367,12 @@ void TfrmMain::contextMenuEvent(QContextMenuEvent* event) { m_pop->exec(event->g
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
     if (FormClose()) {
+        m_closed = true;
         event->accept();
         emit closed();
     } else {
@@ -360,16 +384,43 @@ bool TfrmMain::FormClose()
 {
     // 1. Disconnect: a running upload ends at once; waiting drops are forgotten.
     m_uploads->Stop();
-    // 2. The settings, in the file's order. A failure keeps the door open.
-    return Guarded(this, [this] {
-        Settings settings;
-        const QPoint position = DoorPosition();
-        settings.windowLeft = position.x();
-        settings.windowTop = position.y();
-        settings.copyUrlAfterUpload = ui->mnuUp->isChecked();
-        settings.currentServer = m_state.name();
-        WriteSettings(settings);
-    });
+    // 2. The settings, in the file's order. A failure keeps the door open, unless the session is
+    //    ending: then nobody could answer.
+    if (m_endingSession) {
+        SaveSettingsQuietly();
+        return true;
+    }
+    return Guarded(this, [this] { WriteSettings(CurrentSettings()); });
+}
+
+Settings TfrmMain::CurrentSettings() const
+{
+    Settings settings;
+    const QPoint position = DoorPosition();
+    settings.windowLeft = position.x();
+    settings.windowTop = position.y();
+    settings.copyUrlAfterUpload = ui->mnuUp->isChecked();
+    settings.currentServer = m_state.name();
+    return settings;
+}
+
+bool TfrmMain::SaveSettingsQuietly()
+{
+    try {
+        WriteSettings(CurrentSettings());
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: %s\n", e.what());
+        return false;
+    }
+}
+
+void TfrmMain::EndSession()
+{
+    if (m_closed)
+        return;
+    m_endingSession = true;
+    close();
 }
 
 QPoint TfrmMain::DoorPosition() const
@@ -426,11 +477,15 @@ void TfrmMain::dropsDrop(const QStringList& names)
     // takes what the change brought when that upload ends.
     if (!m_uploading && !RereadActiveAccount())
         return;
+    // While the active account's trust question is open, its drops wait for the answer.
+    if (m_questions.Hold(m_state.name(), paths))
+        return;
     m_uploads->Enqueue(std::move(paths));
 }
 
 void TfrmMain::UploadStarted()
 {
+    m_failureMark->Clear();
     m_uploading = true;
     m_sent = 0;
     m_total = 0;
@@ -447,18 +502,49 @@ void TfrmMain::UploadProgress(quint64 sent, quint64 total)
 void TfrmMain::AskHostKey(const HostKeyQuestion& question)
 {
     const HostKeyDecision decision(question);
-    TfrmHostKey dialog(decision, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    TfrmHostKey dialog(decision);
     bool trusted = false;
-    Guarded(this, [&] { trusted = decision.Trust(); });
-    // The drop goes again only to the account it was meant for, and only if it is still in effect.
-    if (!trusted || m_state.name() != question.account)
+    if (AskBesideTheDoor(dialog, QRect(DoorPosition(), size()), screen()) == QDialog::Accepted)
+        Guarded(this, [&] { trusted = decision.Trust(); });
+    SendWaitingDrops(question.account, trusted);
+}
+
+void TfrmMain::SendWaitingDrops(const std::string& account, bool trusted)
+{
+    SendDrops(account, m_questions.Answered(account), trusted);
+}
+
+void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted)
+{
+    if (drops.empty() || m_closed)
         return;
-    bool activated = false;
-    Guarded(this, [&] { activated = ActivateAccount(m_state, question.account); });
-    if (activated)
-        m_uploads->Enqueue(question.paths);
+    // The drops go again only to the account they were meant for, and only while it is in effect;
+    // read anew, so the trusted key or certificate is in the snapshot.
+    bool send = trusted && m_state.name() == account;
+    if (send)
+        Guarded(this, [&] { send = ActivateAccount(m_state, account); });
+    if (send) {
+        for (const TrustQuestions::Drop& drop : drops)
+            m_uploads->Enqueue(drop);
+        return;
+    }
+    const QString count = QString::number(TrustQuestions::FileCount(drops));
+    if (!trusted)
+        ShowFailure(QStringLiteral("確認がキャンセルされたため、%1 ファイルはアップロードしていません").arg(count));
+    else if (m_state.name() != account)
+        ShowFailure(QStringLiteral("サーバーが切り替わったため、%1 ファイルはアップロードしていません").arg(count));
+    else
+        ShowFailure(QStringLiteral("アカウント「%1」を読めなかったため、%2 ファイルはアップロードしていません")
+                        .arg(QString::fromStdString(account), count));
+}
+
+void TfrmMain::ShowFailure(const QString& message)
+{
+    m_failureMark->Show();
+    setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+    // Once, at once: the user need not think of hovering to learn that nothing was sent.
+    if (isVisible())
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
 }
 
 void TfrmMain::UploadEnded(const UploadResult& result)
@@ -469,14 +555,27 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     if (m_configChanged)
         ConfigFilesChanged();
     if (!result.ok) {
-        // No box and no sound: the missing chime is the sign; the tooltip keeps the reason.
-        setToolTip(QStringLiteral("%1\n%2").arg(QString::fromStdString(result.message), Now()));
-        emit uploadFinished(false, QString::fromStdString(result.message));
-        if (result.certificate)
-            AskAboutCertificate(result);
-        if (result.hostKey) // asked once this handler is done
-            QMetaObject::invokeMethod(
-                this, [this, q = *result.hostKey] { AskHostKey(q); }, Qt::QueuedConnection);
+        // No box and no sound; the red mark and the reason at the door say it. A refusal over
+        // trust asks instead, once per account: a drop refused while the question is open waits
+        // for its answer.
+        const QString message = QString::fromStdString(result.message);
+        if (result.certificate || result.hostKey) {
+            setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+            emit uploadFinished(false, message);
+            if (result.certificate)
+                RefusedOverTrust(
+                    result.account, result.dropped,
+                    [&] { return CertificateAlreadyTrusted(result.account, *result.certificate); },
+                    [this, result] { AskAboutCertificate(result); });
+            else
+                RefusedOverTrust(
+                    result.hostKey->account, result.hostKey->paths,
+                    [&] { return HostKeyDecision(*result.hostKey).AlreadyTrusted(); },
+                    [this, q = *result.hostKey] { AskHostKey(q); });
+            return;
+        }
+        ShowFailure(message);
+        emit uploadFinished(false, message);
         return;
     }
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
@@ -486,25 +585,33 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     emit uploadFinished(true, {});
 }
 
+void TfrmMain::RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
+                                const std::function<bool()>& acceptedNow, std::function<void()> ask)
+{
+    // Decided while this drop was on its way: it goes again, no second question.
+    bool accepted = false;
+    if (!m_questions.IsOpen(account))
+        Guarded(this, [&] { accepted = acceptedNow(); });
+    if (accepted)
+        SendDrops(account, {drop}, true);
+    else if (m_questions.Refused(account, drop)) // asked once this handler is done
+        QMetaObject::invokeMethod(this, std::move(ask), Qt::QueuedConnection);
+}
+
 void TfrmMain::AskAboutCertificate(const UploadResult& result)
 {
-    if (m_askingAboutCertificate)
-        return; // one question at a time; a later drop asks again
-    m_askingAboutCertificate = true;
-    TfrmCertificate dialog(this);
+    TfrmCertificate dialog;
     const bool active = m_state.name() == result.account;
     dialog.setRefusal(result.account, active ? m_state.connection().host : result.certificate->host(),
                       *result.certificate);
-    const bool trusted = dialog.exec() == QDialog::Accepted;
-    m_askingAboutCertificate = false;
-    if (!trusted)
-        return;
-    Guarded(this, [&] {
-        StoreCertificateDecision(result.account, dialog.answer(), dialog.value());
-        // The same drop again at once, to the same account; nothing of it was stored.
-        if (m_state.name() == result.account && ActivateAccount(m_state, result.account))
-            m_uploads->Enqueue(result.dropped);
-    });
+    bool trusted = false;
+    if (AskBesideTheDoor(dialog, QRect(DoorPosition(), size()), screen()) == QDialog::Accepted)
+        Guarded(this, [&] {
+            StoreCertificateDecision(result.account, dialog.answer(), dialog.value());
+            trusted = true;
+        });
+    // Every drop refused or held meanwhile goes again at once; nothing of them was stored.
+    SendWaitingDrops(result.account, trusted);
 }
 
 } // namespace velmora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/trust/TrustQuestions.h"
 #include "app/upload/AccountInEffect.h"
+#include "app/upload/Settings.h"
 #include "app/upload/UploadJob.h"
 
 #include <QPixmap>
@@ -28,6 +30,7 @@ namespace velmora {
 
 class CompletionSound;
 class ConfigWatch;
+class FailureMark;
 class UploadService;
 
 // The door: a 40 x 40 always-on-top picture that takes dropped files to the active account's
@@ -63,6 +66,15 @@ public:
     QMenu* mnuServer() const { return m_mnuServer; }
     QPixmap picture(int index) const { return ilIcon[index]; }
     bool uploading() const { return m_uploading; }
+    const FailureMark& failureMark() const { return *m_failureMark; }
+
+    // The session ends (logout, a signal to end): as the menu's exit, but nobody is left to
+    // answer a box, so a settings file that cannot be written is told on standard error and the
+    // door closes all the same.
+    void EndSession();
+    // Writes the settings as they are now, the door staying open (the session manager may still
+    // cancel the logout). False, with the reason on standard error, when the file was refused.
+    bool SaveSettingsQuietly();
 
 signals:
     // A successful upload started its sound (the file played).
@@ -110,6 +122,17 @@ private:
     // Before a drop is sent: the active account as its file holds it now. False when the file can
     // no longer be used (the reason shown); the drop is then not sent.
     bool RereadActiveAccount();
+    // The trust question for `account` was answered: its waiting drops are sent, or given up and
+    // said so.
+    void SendWaitingDrops(const std::string& account, bool trusted);
+    void SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted);
+    // A drop refused over a certificate or host key: sent again when the account accepts it by now,
+    // else it waits for the account's one question, asked (by `ask`) when none is open yet.
+    void RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
+                          const std::function<bool()>& acceptedNow, std::function<void()> ask);
+    // A drop that stored nothing more: the red mark, and the reason shown at the door at once.
+    void ShowFailure(const QString& message);
+    Settings CurrentSettings() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
     QMenu* m_pop = nullptr;
@@ -128,10 +151,13 @@ private:
     std::unique_ptr<UploadService> m_uploads;
     CompletionSound* m_sound = nullptr;
     bool m_uploading = false;
-    bool m_askingAboutCertificate = false;
     ConfigWatch* m_configWatch = nullptr;
     bool m_configChanged = false; // a change waits for the running upload or the open menu
     bool m_rereading = false;
+    FailureMark* m_failureMark = nullptr;
+    TrustQuestions m_questions;
+    bool m_endingSession = false;
+    bool m_closed = false; // settings written, uploads stopped: the program is ending
     quint64 m_sent = 0;
     quint64 m_total = 0;
     std::atomic<int> m_progressPixels{-1}; // last bar width posted by the worker

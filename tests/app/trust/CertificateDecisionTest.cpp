@@ -108,5 +108,52 @@ TEST(CertificateDecision, StoringChangesOneKeyOfOneAccount)
     EXPECT_EQ(ListAccountNames(), (std::vector<std::string>{"other", "shop"}));
 }
 
+TEST(CertificateDecision, AlreadyTrustedOnlyWhatTheFileAcceptsNow)
+{
+    test::TempDir home;
+    test::ScopedEnv env("VELMORA_HOME", home.path());
+    ListAccountNames();
+    struct Case {
+        const char* what;
+        CertificateProblem problem;
+        const char* checkedFor; // the name the refused connection checked
+        const char* pinnedThen; // the pin the refused connection had
+        const char* tlsName;    // the account's file now
+        const char* tlsPin;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"nothing stored", CertificateProblem::NotTrusted, "ftp.my-shop.example", "", "", "", false},
+        {"pinned meanwhile", CertificateProblem::NotTrusted, "ftp.my-shop.example", "", "", "AA:BB", true},
+        {"another pin", CertificateProblem::NotTrusted, "ftp.my-shop.example", "", "", "CC:DD", false},
+        {"expired, pinned meanwhile", CertificateProblem::Expired, "ftp.my-shop.example", "", "", "AA:BB", true},
+        {"new pin stored meanwhile", CertificateProblem::PinChanged, "ftp.my-shop.example", "CC:DD", "", "AA:BB", true},
+        {"the pin it was refused with", CertificateProblem::PinChanged, "ftp.my-shop.example", "AA:BB", "", "AA:BB",
+         false},
+        {"name stored meanwhile", CertificateProblem::OtherName, "ftp.my-shop.example", "", "sv1.hosting.example", "",
+         true},
+        {"a name it does not carry", CertificateProblem::OtherName, "ftp.my-shop.example", "", "other.example", "",
+         false},
+        {"the name it was checked for", CertificateProblem::OtherName, "sv1.hosting.example", "", "sv1.hosting.example",
+         "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerAccount a;
+        a.name = "shop";
+        a.host = "ftp.my-shop.example";
+        a.secure = true;
+        a.tlsName = c.tlsName;
+        a.tlsPin = c.tlsPin;
+        WriteAccount(a);
+        CertificateFacts facts;
+        facts.names = {"sv1.hosting.example", "www.sv1.hosting.example"};
+        facts.sha256 = "AA:BB";
+        const CertificateError refusal("refused", c.problem, facts, c.checkedFor, c.pinnedThen);
+        EXPECT_EQ(CertificateAlreadyTrusted("shop", refusal), c.expected);
+        EXPECT_FALSE(CertificateAlreadyTrusted("gone", refusal));
+    }
+}
+
 } // namespace
 } // namespace velmora
