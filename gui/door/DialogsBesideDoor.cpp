@@ -32,7 +32,10 @@ bool DialogsBesideDoor::eventFilter(QObject* watched, QEvent* event)
 void DialogsBesideDoor::Place(QWidget& dialog) const
 {
     QWindow* window = dialog.windowHandle();
-    if (!window->transientParent())
+    // A window-modal dialog would block its transient parent: made transient for the door, a trust
+    // question would turn away the drops that wait for its answer. Those stand beside the door
+    // on their own.
+    if (!window->transientParent() && dialog.windowModality() != Qt::WindowModal)
         window->setTransientParent(m_door.windowHandle());
     const QScreen* screen = m_door.screen();
     if (!screen)

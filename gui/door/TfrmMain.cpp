@@ -8,9 +8,9 @@
 #include "app/upload/UploadService.h"
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountList.h"
-#include "gui/door/BesideDoor.h"
 #include "gui/door/CompletionSound.h"
 #include "gui/door/ConfigWatch.h"
+#include "gui/door/DialogPlacement.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/FailureMark.h"
 #include "gui/door/ScreenPixels.h"
@@ -82,7 +82,7 @@ int AskBesideTheDoor(QDialog& question, const QRect& door, const QScreen* screen
     question.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     question.adjustSize();
     if (screen)
-        question.move(PlaceBeside(door, question.frameSize(), screen->availableGeometry()));
+        question.move(BesideDoor(question.frameSize(), door, screen->availableGeometry()));
     return question.exec();
 }
 

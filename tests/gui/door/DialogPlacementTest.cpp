@@ -47,6 +47,9 @@ private slots:
         QTest::newRow("wider than either side, room below") << QPoint(492, 40) << QSize(600, 400);
         QTest::newRow("wider than either side, room above") << QPoint(492, 700) << QSize(600, 400);
         QTest::newRow("half off the screen") << QPoint(1010, -20) << about;
+        QTest::newRow("door above the screen, a question") << QPoint(100, -30) << QSize(300, 200);
+        QTest::newRow("door at the bottom edge, a question") << QPoint(100, 740) << QSize(300, 200);
+        QTest::newRow("no room right, a question") << QPoint(900, 100) << QSize(300, 200);
     }
     void besideTheDoor()
     {
