@@ -670,7 +670,10 @@ TEST(SftpClientAsyncSsh, StandardErrorFloodIsDroppedWhileAFileGoesUp)
     peak = std::max(peak, ResidentBytes());
     client.Disconnect();
     EXPECT_TRUE(test::ReadFile(server.Root() + "/big.bin") == bytes);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so there the figure says nothing.
     EXPECT_LT(peak - before, std::size_t{64} << 20) << "grew by " << ((peak - before) >> 20) << " MiB";
+#endif
 }
 
 struct GoodbyeCase {
