@@ -107,6 +107,7 @@ private:
     std::vector<std::string> m_commands;
     std::map<std::string, std::string> m_stored;
     std::string m_lastStor;
+    std::string m_renameFrom;
     std::atomic<int> m_dataResumed{0};
     std::atomic<int> m_dataProtected{0};
 };
