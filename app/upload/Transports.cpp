@@ -26,6 +26,7 @@ Transport& Transports::For(const AccountSnapshot& account)
         SecureWipeCapacity(password);
         m_sftp->SetKeyFile(account.active.keyFile);
         m_sftp->SetHostKey(account.active.hostKey);
+        m_sftp->SetSafeReplace(account.active.safeReplace);
         return *m_sftp;
     }
     const bool secure = account.active.secure;
@@ -37,6 +38,7 @@ Transport& Transports::For(const AccountSnapshot& account)
     m_ftp->SetPassword(login.password);
     m_ftp->SetPort(21);
     m_ftp->SetPassive(secure || login.passive); // TLS data connections are always passive
+    m_ftp->SetSafeReplace(account.active.safeReplace);
     return *m_ftp;
 }
 
@@ -46,8 +48,25 @@ void Transports::RereadPassive(bool passive)
         m_ftp->SetPassive(passive);
 }
 
+void Transports::Arm()
+{
+    std::lock_guard lock(m_pauseMutex);
+    m_stopped = false;
+}
+
+bool Transports::Pause(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_pauseMutex);
+    return !m_pauseEnds.wait_for(lock, wait, [this] { return m_stopped; });
+}
+
 void Transports::Disconnect()
 {
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_stopped = true;
+    }
+    m_pauseEnds.notify_all();
     m_ftp->Disconnect();
     m_sftp->Disconnect();
 }
