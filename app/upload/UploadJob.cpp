@@ -67,10 +67,11 @@ void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account
     std::uint64_t furthest = 0;                          // of this file, by the progress reported
     Transport::PutMode mode = Transport::PutMode::Fresh; // a part file left by another run is never continued
     int tries = 0;
+    std::uint64_t shown = 0; // a resumed file's bar holds where it was until the file passes it
     const auto counting = [&](std::uint64_t sent, std::uint64_t size) {
         furthest = std::max(furthest, sent);
         if (progress)
-            progress(sent, size);
+            progress(std::max(sent, shown), size);
     };
     for (;;) {
         try {
@@ -110,6 +111,7 @@ void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account
             throw Error("切断されたため中止しました");
         client.Disconnect();
         mode = StampOf(path) == before && before.ok ? Transport::PutMode::Resume : Transport::PutMode::Fresh;
+        shown = mode == Transport::PutMode::Resume ? furthest : 0;
     }
 }
 

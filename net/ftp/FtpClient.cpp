@@ -332,8 +332,8 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
         // own name, and the part is removed.
         FallBackToDirect("\"" + part + "\" を \"" + name + "\" に名前を変更できません");
         Transfer(file, name, wireName, 0, progress);
-        if (!Delete(wirePart))
-            throw Final("\"" + name + "\" は保存しましたが、\"" + part + "\" がサーバーに残っています");
+        if (!Delete(wirePart) && m_trace) // the file is stored: the result says it went direct
+            m_trace("* \"" + part + "\" を削除できず、サーバーに残っています");
     });
 }
 

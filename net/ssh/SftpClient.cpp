@@ -268,8 +268,7 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
         // own name, and the part is removed.
         m_direct = true;
         Send(file.Get(), localPath, name, total, PutMode::Fresh, progress);
-        if (!Remove(RemotePath(part)))
-            throw SftpRefusal("\"" + name + "\" は保存しましたが、\"" + part + "\" がサーバーに残っています");
+        Remove(RemotePath(part)); // the file is stored: the result says it went direct
     } catch (const SftpRefusal&) {
         if (m_session && m_session->sftp->Sound())
             throw;

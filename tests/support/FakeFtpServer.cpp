@@ -221,8 +221,10 @@ std::string FakeSession::ReceiveData()
     }
     std::string data;
     char buf[65536];
+    m_dataBroken = false;
     while (WaitReadable(fd, m_server.m_stop, 10000) || (ssl && SSL_pending(ssl) > 0)) {
         const int n = ssl ? SSL_read(ssl, buf, sizeof buf) : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
+        m_dataBroken = n < 0 && !ssl;
         if (n <= 0)
             break;
         data.append(buf, static_cast<std::size_t>(n));
@@ -310,6 +312,8 @@ FakeFtpServer::FakeFtpServer(const std::string& certFile, const std::string& key
     On("STOR", [this](FakeSession& s, const std::string& arg) {
         s.Reply("150 Ok to send data.");
         const std::string data = s.ReceiveData();
+        if (s.DataBroken())
+            return s.Reply("426 Failure reading network stream.");
         {
             std::lock_guard lock(m_mutex);
             m_stored[arg] = data;
