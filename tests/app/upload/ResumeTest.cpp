@@ -158,13 +158,20 @@ TEST(ResumeWait, DisconnectEndsTheWaitAtOnce)
         waiting.notify_all();
     });
     UploadResult r;
-    std::thread worker([&] { r = job.Run({path}); });
+    bool finished = false;
+    std::thread worker([&] {
+        r = job.Run({path});
+        std::lock_guard lock(mutex);
+        finished = true;
+        waiting.notify_all();
+    });
     {
         std::unique_lock lock(mutex);
-        waiting.wait(lock, [&] { return reconnecting; });
+        waiting.wait(lock, [&] { return reconnecting || finished; });
     }
     clients.Disconnect();
     worker.join();
+    EXPECT_TRUE(reconnecting) << "the job did not wait to connect again";
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("切断"), std::string::npos) << r.message;
     EXPECT_EQ(r.addressText, "");
