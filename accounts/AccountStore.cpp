@@ -151,6 +151,7 @@ ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
         account.secure = false; // "SFTP" has always meant FTP with TLS; SSH wins over it
     account.keyFile = ini.ReadString(kSection, "KeyFile", "");
     account.hostKey = ini.ReadString(kSection, "HostKey", "");
+    account.safeReplace = ini.ReadBool(kSection, "SafeReplace", true);
     return account;
 }
 
@@ -188,6 +189,8 @@ void WriteAccount(const ServerAccount& account)
         entries.emplace_back("KeyFile", account.keyFile);
     if (!account.hostKey.empty() || has("HostKey"))
         entries.emplace_back("HostKey", account.hostKey);
+    if (!account.safeReplace || has("SafeReplace"))
+        entries.emplace_back("SafeReplace", account.safeReplace ? "1" : "0");
     // One replacement of the file: a crash leaves the whole old account or the whole new one.
     ini.WriteStrings(kSection, entries);
 }

@@ -24,6 +24,7 @@ struct Changes {
     std::optional<Protocol> protocol;
     std::optional<std::string> keyFile, hostKey;
     std::optional<std::string> tlsName, tlsPin;
+    std::optional<bool> safeReplace;
     bool passwordFromStdin = false;
 };
 
@@ -107,6 +108,11 @@ Changes ParseChanges(const ParsedOptions& parsed)
             changes.passwordFromStdin = true;
         else if (option == "tls-name" || option == "tls-pin")
             ParseTrustChange(option, value, changes);
+        else if (option == "safe-replace") {
+            if (value != "0" && value != "1")
+                throw UsageError("--safe-replace には 0 か 1 を指定してください: " + value);
+            changes.safeReplace = value == "1";
+        }
     }
     return changes;
 }
@@ -191,6 +197,8 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
         account.keyFile = *changes.keyFile;
     if (changes.hostKey)
         account.hostKey = *changes.hostKey;
+    if (changes.safeReplace)
+        account.safeReplace = *changes.safeReplace;
     if (changes.dir)
         account.dir = *changes.dir;
     if (changes.url)
@@ -234,7 +242,7 @@ std::string AccountUsageText()
            "       velmora account set NAME [--host HOST[:PORT]] [--user USER] [--password-stdin]\n"
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
            "                                [--secure|--no-secure|--sftp] [--tls-name NAME] [--tls-pin FINGERPRINT]\n"
-           "                                [--key-file PATH] [--host-key SHA256:...]\n"
+           "                                [--key-file PATH] [--host-key SHA256:...] [--safe-replace 0|1]\n"
            "       velmora account check NAME\n"
            "       velmora account remove NAME\n"
            "\n"
@@ -253,6 +261,7 @@ std::string AccountUsageText()
            "    --host-key     信頼する SFTP サーバーのホスト鍵 (ssh-keygen -l の SHA256:...; 空で消去)\n"
            "    --tls-name     サーバー証明書に、ホスト名の代わりに求める名前 (空で取り消し)\n"
            "    --tls-pin      この SHA-256 フィンガープリントの証明書だけを信頼します (空で取り消し)\n"
+           "    --safe-replace 1: 一時ファイルに送ってから名前を変更します (既定) / 0: 直接書き込みます\n"
            "  check            ファイルを送らずにつないで、証明書またはホスト鍵・ログイン・フォルダーを確かめます\n"
            "  remove           アカウントを削除します\n"
            "\n"
@@ -284,7 +293,8 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
                                        {"tls-pin", true},
                                        {"sftp"},
                                        {"key-file", true},
-                                       {"host-key", true}});
+                                       {"host-key", true},
+                                       {"safe-replace", true}});
         else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {

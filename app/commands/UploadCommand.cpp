@@ -26,6 +26,7 @@ namespace {
 struct UploadArgs {
     std::string account;
     bool accountGiven = false;
+    int retries = UploadJob::Retry{}.tries;
     std::vector<std::string> files;
 };
 
@@ -35,6 +36,12 @@ UploadArgs ParseArgs(const ParsedOptions& parsed)
     if (const std::optional<std::string> account = parsed.Value("account")) {
         args.account = *account;
         args.accountGiven = true;
+    }
+    if (const std::optional<std::string> retries = parsed.Value("retries")) {
+        const std::string& v = *retries;
+        if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos)
+            throw UsageError("--retries には 0 から 99 までの回数を指定してください: " + v);
+        args.retries = std::stoi(v);
     }
     args.files = parsed.operands;
     if (args.files.empty())
@@ -100,10 +107,11 @@ private:
 
 std::string UploadUsageText()
 {
-    return "使い方: velmora upload [--account NAME] [--] FILE...\n"
+    return "使い方: velmora upload [--account NAME] [--retries N] [--] FILE...\n"
            "\n"
            "ファイルをアップロードし、保存できたファイルごとにアドレスを一行ずつ表示します。\n"
            "  --account NAME  使うアカウント (省略時はドアで最後に選んだサーバー、なければ最初のアカウント)\n"
+           "  --retries N     転送中に接続が切れたとき、つなぎ直す回数 (既定 3、0 でつなぎ直しません)\n"
            "  -h, --help      この説明を表示します\n"
            "端末では標準エラー出力に進み具合を表示します。VELMORA_FTP_TRACE=1 でサーバーとのやり取りも\n"
            "表示します (パスワードは伏せます)。-- の後はすべてファイル名として扱います。\n";
@@ -113,7 +121,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
 {
     UploadArgs parsed;
     try {
-        const ParsedOptions options = ParseOptions(args, {{"account", true}, {"help", false, 'h'}});
+        const ParsedOptions options = ParseOptions(args, {{"account", true}, {"retries", true}, {"help", false, 'h'}});
         if (options.Has("help")) {
             out << UploadUsageText();
             return 0;
@@ -149,8 +157,18 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
         UploadJob::Progress progress;
         if (progressBar)
             progress = [&bar](std::uint64_t sent, std::uint64_t total) { bar.Update(sent, total); };
-        result = UploadJob(clients, state).Run(files, progress);
+        UploadJob job(clients, state);
+        UploadJob::Retry retry;
+        retry.tries = parsed.retries;
+        job.SetRetry(retry);
+        job.SetStatus([&err](const std::string& text) {
+            if (!text.empty())
+                err << "\n" << text << "\n" << std::flush;
+        });
+        result = job.Run(files, progress);
     }
+    if (!result.notice.empty() && result.ok)
+        err << result.notice << "\n";
     // One address per stored file, also when a later file failed.
     std::string text = result.addressText;
     for (std::size_t pos; (pos = text.find("\r\n")) != std::string::npos;) {

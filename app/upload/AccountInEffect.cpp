@@ -23,6 +23,7 @@ void AccountInEffect::SetAccount(const ServerAccount& account, const LoginBytes&
     m_active.ssh = account.ssh;
     m_active.keyFile = account.keyFile;
     m_active.hostKey = account.hostKey;
+    m_active.safeReplace = account.safeReplace;
 }
 
 AccountSnapshot AccountInEffect::snapshot() const

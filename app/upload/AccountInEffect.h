@@ -32,10 +32,11 @@ struct ActiveAccount {
     bool secure = false;
     std::string dir;
     std::string url;
-    TlsTrust trust;      // the account's own certificate decisions ("TLSName", "TLSPin")
-    bool ssh = false;    // SFTP over SSH (wins over secure)
-    std::string keyFile; // SFTP's private key file
-    std::string hostKey; // SFTP's trusted host key
+    TlsTrust trust;          // the account's own certificate decisions ("TLSName", "TLSPin")
+    bool ssh = false;        // SFTP over SSH (wins over secure)
+    std::string keyFile;     // SFTP's private key file
+    std::string hostKey;     // SFTP's trusted host key
+    bool safeReplace = true; // part file and rename
 };
 
 // One moment's view of the whole account: every value comes from the same account.

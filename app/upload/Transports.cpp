@@ -36,6 +36,7 @@ Transport& Transports::For(const AccountSnapshot& account)
         SecureWipeCapacity(password);
         sftp.SetKeyFile(account.active.keyFile);
         sftp.SetHostKey(account.active.hostKey);
+        sftp.SetSafeReplace(account.active.safeReplace);
         return sftp;
     }
     const bool secure = account.active.secure;
@@ -47,6 +48,7 @@ Transport& Transports::For(const AccountSnapshot& account)
     m_ftp->SetPassword(login.password);
     m_ftp->SetPort(21);
     m_ftp->SetPassive(secure || login.passive); // TLS data connections are always passive
+    m_ftp->SetSafeReplace(account.active.safeReplace);
     return *m_ftp;
 }
 
@@ -56,9 +58,26 @@ void Transports::RereadPassive(bool passive)
         m_ftp->SetPassive(passive);
 }
 
+void Transports::Arm()
+{
+    std::lock_guard lock(m_pauseMutex);
+    m_stopped = false;
+}
+
+bool Transports::Pause(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_pauseMutex);
+    return !m_pauseEnds.wait_for(lock, wait, [this] { return m_stopped; });
+}
+
 // Once made, the SFTP client lives as long as this object, so it is used outside the lock.
 void Transports::Disconnect()
 {
+    {
+        std::lock_guard lock(m_pauseMutex);
+        m_stopped = true;
+    }
+    m_pauseEnds.notify_all();
     m_ftp->Disconnect();
     SftpTransport* sftp;
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -31,7 +33,12 @@ public:
     // The passive flag as the account says at this moment; it applies to plain FTP only.
     void RereadPassive(bool passive);
 
-    // Hangs up whichever client is connected; from any thread.
+    // Starts an upload: a Disconnect from now on also ends its waits between tries.
+    void Arm();
+    // Waits before another try; false at once when Disconnect came since Arm.
+    bool Pause(std::chrono::milliseconds wait);
+
+    // Hangs up whichever client is connected, and ends a Pause; from any thread.
     void Disconnect();
     bool Connected() const;
 
@@ -40,6 +47,9 @@ private:
     std::unique_ptr<SftpTransport> m_sftp;
     mutable std::mutex m_sftpMutex; // m_sftp is made on one thread and hung up from any
     bool m_plainFtp = false;        // the last account chosen runs plain FTP
+    std::mutex m_pauseMutex;
+    std::condition_variable m_pauseEnds;
+    bool m_stopped = false; // Disconnect came since Arm
 };
 
 } // namespace velmora

@@ -4,13 +4,16 @@
 #include "app/upload/LoginCheck.h"
 #include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
+#include "net/ConnectionLost.h"
 #include "net/LoginRefused.h"
 #include "net/Transport.h"
+#include "net/tls/CertificateFacts.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -29,7 +32,89 @@ std::uint64_t SizeOf(const std::string& path)
     return ec ? 0 : size;
 }
 
+constexpr const char* kDirectNotice =
+    "サーバーが一時ファイルの作成か名前の変更を受け付けないため、ファイルを直接その名前に書き込みました";
+
+// What a file looked like before it was sent: a file that differs afterwards is sent again from
+// its start, never continued.
+struct Stamp {
+    bool ok = false;
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
 } // namespace
+
+std::string ReconnectingText(int attempt, int of)
+{
+    return "再接続しています (" + std::to_string(attempt) + "/" + std::to_string(of) + ")";
+}
+
+void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account, const std::string& path,
+                               const std::string& name, const Transport::Progress& progress)
+{
+    const Stamp before = StampOf(path);
+    std::uint64_t reached = 0;                           // of this file, on the server's side of the last loss
+    std::uint64_t furthest = 0;                          // of this file, by the progress reported
+    Transport::PutMode mode = Transport::PutMode::Fresh; // a part file left by another run is never continued
+    int tries = 0;
+    std::uint64_t shown = 0; // a resumed file's bar holds where it was until the file passes it
+    const auto counting = [&](std::uint64_t sent, std::uint64_t size) {
+        furthest = std::max(furthest, sent);
+        if (progress)
+            progress(std::max(sent, shown), size);
+    };
+    for (;;) {
+        try {
+            if (!client.Connected()) {
+                client.Connect();
+                client.ChangeDir(account.active.dir);
+                if (m_status)
+                    m_status({}); // connected again: the wait is over
+            }
+            client.Put(path, name, counting, mode);
+            return;
+        } catch (const ConnectionLost&) {
+            // Another loss after the file moved on is a new loss with its own tries.
+            if (furthest > reached) {
+                reached = furthest;
+                tries = 0;
+            }
+            if (tries >= m_retry.tries)
+                throw;
+        } catch (const LoginRefused&) {
+            throw;
+        } catch (const CertificateError&) {
+            throw;
+        } catch (const HostKeyError&) {
+            throw;
+        } catch (const Error&) {
+            // A refusal on a sound connection, or a local fault: no new connection mends it. A
+            // new connection that fails to come is another try, while there are tries.
+            if (client.Connected() || tries == 0 || tries >= m_retry.tries)
+                throw;
+        }
+        ++tries;
+        if (m_status)
+            m_status(ReconnectingText(tries, m_retry.tries));
+        const std::size_t which = std::min<std::size_t>(static_cast<std::size_t>(tries - 1), m_retry.waits.size() - 1);
+        if (m_retry.waits.empty() ? !m_transports.Pause({}) : !m_transports.Pause(m_retry.waits[which]))
+            throw Error("切断されたため中止しました");
+        client.Disconnect();
+        mode = StampOf(path) == before && before.ok ? Transport::PutMode::Resume : Transport::PutMode::Fresh;
+        shown = mode == Transport::PutMode::Resume ? furthest : 0;
+    }
+}
 
 UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
     : m_transports(transports), m_account(account)
@@ -43,6 +128,9 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
     std::vector<std::string> repeated;
     const std::vector<std::string> paths = WithoutRepeatedNames(drop, repeated);
     UploadResult result;
+    Transport* used = nullptr;
+    bool safeReplace = false;
+    m_transports.Arm();
     try {
         // One snapshot of the account: a switch during the upload never mixes two accounts'
         // host, credentials, protocol and directory on one connection.
@@ -50,6 +138,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         result.account = account.active.name;
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         Transport& client = m_transports.For(account);
+        used = &client;
+        safeReplace = account.active.safeReplace;
         try {
             client.Connect();
         } catch (const HostKeyError& e) {
@@ -75,7 +165,7 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
             const std::string name = OwnName(path);
             m_transports.RereadPassive(m_account.passive());
             std::uint64_t fileSize = 0;
-            client.Put(path, name, [&](std::uint64_t sent, std::uint64_t size) {
+            PutWithRetries(client, account, path, name, [&](std::uint64_t sent, std::uint64_t size) {
                 fileSize = size;
                 if (progress)
                     progress(done + sent, std::max(total, done + size));
@@ -95,6 +185,12 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         result.message = e.what();
     } catch (const std::exception& e) {
         result.message = e.what();
+    }
+    // Said before the connection goes, which forgets it.
+    if (used && safeReplace && used->WritingDirect()) {
+        result.notice = kDirectNotice;
+        if (!result.message.empty())
+            result.message += " (" + result.notice + ")";
     }
     m_transports.Disconnect();
     if (connectedChanged)

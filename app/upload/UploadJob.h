@@ -1,8 +1,10 @@
 #pragma once
 
+#include "net/Transport.h"
 #include "net/ssh/SshHostKey.h"
 #include "net/tls/CertificateFacts.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,6 +15,7 @@ namespace velmora {
 
 class Transports;
 class AccountInEffect;
+struct AccountSnapshot;
 
 // An SFTP server's host key that the account does not trust (yet): what a person needs to decide.
 struct HostKeyQuestion {
@@ -33,7 +36,11 @@ struct UploadResult {
     std::string account;                         // the account the drop went to
     std::vector<std::string> dropped;            // the drop, to send again after a decision
     std::optional<HostKeyQuestion> hostKey;      // the connection was refused for this host key
+    std::string notice;                          // what went otherwise than asked, though it worked (direct writes)
 };
+
+// The text shown while the job waits to connect again: try `attempt` of `of`.
+std::string ReconnectingText(int attempt, int of);
 
 // One drop, without any window: with one snapshot of the account in effect, connect over the
 // account's protocol, change to its folder, store each existing file in order, disconnect always.
@@ -47,14 +54,34 @@ public:
     // called right after connecting (true) and after disconnecting (false)
     using ConnectedChanged = std::function<void(bool connected)>;
 
+    // a line for the user while something takes time (waiting to connect again)
+    using Status = std::function<void(const std::string& text)>;
+
+    // How a connection lost in the middle of a file is tried again: up to `tries` new
+    // connections per loss, after each wait in turn (the last one repeats).
+    struct Retry {
+        int tries = 3;
+        std::vector<std::chrono::milliseconds> waits{std::chrono::seconds(1), std::chrono::seconds(3),
+                                                     std::chrono::seconds(10)};
+    };
+
     UploadJob(Transports& transports, const AccountInEffect& account);
+
+    void SetRetry(const Retry& retry) { m_retry = retry; }
+    void SetStatus(Status status) { m_status = std::move(status); }
 
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
 
 private:
+    struct Attempt;
+    void PutWithRetries(Transport& client, const AccountSnapshot& account, const std::string& path,
+                        const std::string& name, const Transport::Progress& progress);
+
     Transports& m_transports;
     const AccountInEffect& m_account;
+    Retry m_retry;
+    Status m_status;
 };
 
 } // namespace velmora

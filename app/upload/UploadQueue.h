@@ -30,6 +30,7 @@ public:
         UploadJob::Progress progress;
         UploadJob::ConnectedChanged connectedChanged;
         std::function<void(const UploadResult&)> finished;
+        UploadJob::Status status; // a line while the upload waits (to connect again); empty: over
     };
 
     UploadQueue(Runner runner, Abort abort, Events events);

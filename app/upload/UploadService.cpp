@@ -7,12 +7,13 @@
 namespace velmora {
 
 UploadService::UploadService(const AccountInEffect& account, UploadQueue::Events events)
-    : m_account(account), m_clients(std::make_unique<Transports>())
+    : m_account(account), m_clients(std::make_unique<Transports>()), m_status(events.status)
 {
     m_queue = std::make_unique<UploadQueue>(
         [this](const std::vector<std::string>& paths, const UploadJob::Progress& progress,
                const UploadJob::ConnectedChanged& connectedChanged) {
             UploadJob job(*m_clients, m_account);
+            job.SetStatus(m_status);
             return job.Run(paths, progress, connectedChanged);
         },
         [this] { m_clients->Disconnect(); }, std::move(events));

@@ -34,6 +34,7 @@ public:
 private:
     const AccountInEffect& m_account;
     std::unique_ptr<Transports> m_clients;
+    UploadJob::Status m_status;
     std::unique_ptr<UploadQueue> m_queue;
 };
 

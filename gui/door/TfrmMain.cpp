@@ -132,6 +132,9 @@ TfrmMain::TfrmMain(QWidget* parent)
         if (m_progressPixels.exchange(pixels) != pixels)
             QMetaObject::invokeMethod(this, [this, sent, total] { UploadProgress(sent, total); });
     };
+    events.status = [this](const std::string& text) {
+        QMetaObject::invokeMethod(this, [this, text] { UploadStatus(QString::fromStdString(text)); });
+    };
     events.finished = [this](const UploadResult& result) {
         QMetaObject::invokeMethod(this, [this, result] { UploadEnded(result); });
     };
@@ -499,6 +502,20 @@ void TfrmMain::UploadProgress(quint64 sent, quint64 total)
     update();
 }
 
+void TfrmMain::UploadStatus(const QString& text)
+{
+    // The bar stays where it was; the tooltip says why nothing moves, until the wait is over.
+    if (!text.isEmpty() && m_tooltipBeforeStatus.isNull())
+        m_tooltipBeforeStatus = toolTip().isNull() ? QStringLiteral("") : toolTip();
+    if (!text.isEmpty()) {
+        setToolTip(text);
+        return;
+    }
+    if (!m_tooltipBeforeStatus.isNull())
+        setToolTip(m_tooltipBeforeStatus);
+    m_tooltipBeforeStatus = QString();
+}
+
 void TfrmMain::AskHostKey(const HostKeyQuestion& question)
 {
     const HostKeyDecision decision(question);
@@ -551,6 +568,7 @@ void TfrmMain::UploadEnded(const UploadResult& result)
 {
     m_uploading = false;
     m_progressPixels = -1;
+    m_tooltipBeforeStatus = QString();
     update(); // the client is disconnected now: the closed door
     if (m_configChanged)
         ConfigFilesChanged();
@@ -581,7 +599,10 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
     if (ui->mnuUp->isChecked())
         QGuiApplication::clipboard()->setText(ClipboardText(result.addressText));
-    setToolTip(QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now()));
+    QString done = QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now());
+    if (!result.notice.empty())
+        done += QStringLiteral("\n") + QString::fromStdString(result.notice);
+    setToolTip(done);
     emit uploadFinished(true, {});
 }
 

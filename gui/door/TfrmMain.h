@@ -110,6 +110,7 @@ private:
     QPoint DoorPosition() const;
     void UploadStarted();
     void UploadProgress(quint64 sent, quint64 total);
+    void UploadStatus(const QString& text);
     void UploadEnded(const UploadResult& result);
     // A secure drop refused over the server's certificate: asks, stores the decision, sends it again.
     void AskAboutCertificate(const UploadResult& result);
@@ -161,6 +162,7 @@ private:
     quint64 m_sent = 0;
     quint64 m_total = 0;
     std::atomic<int> m_progressPixels{-1}; // last bar width posted by the worker
+    QString m_tooltipBeforeStatus;         // the tooltip a status line covers (null: none shown)
 
     bool m_manualMove = false; // the window system refused to move the door
     QPoint m_moveOffset;

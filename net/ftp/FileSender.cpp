@@ -36,9 +36,11 @@ bool LocalFile::ShorterThan(std::uint64_t bytes) const
     return ::fstat(m_fd.Get(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) < bytes;
 }
 
-std::uint64_t SendFile(const LocalFile& file, Stream& data, Deadline& deadline,
+std::uint64_t SendFile(const LocalFile& file, std::uint64_t offset, Stream& data, Deadline& deadline,
                        const std::function<void(std::uint64_t)>& progress)
 {
+    if (::lseek(file.Handle(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw LocalFileError(file.Path() + " を読めません: " + std::strerror(errno));
     // Read and sent, also on plain connections: sendfile hands the server the file's own pages,
     // so the server, usually the slower side, copies them cold from memory while this side
     // sleeps on a full socket; measured on loopback, that made the whole upload slower.
@@ -49,7 +51,7 @@ std::uint64_t SendFile(const LocalFile& file, Stream& data, Deadline& deadline,
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Error(file.Path() + " を読めません: " + std::strerror(errno));
+            throw LocalFileError(file.Path() + " を読めません: " + std::strerror(errno));
         }
         if (n == 0)
             return sent;

@@ -2,6 +2,7 @@
 
 #include "net/Deadline.h"
 #include "net/Stream.h"
+#include "platform/Error.h"
 #include "platform/Fd.h"
 
 #include <cstdint>
@@ -9,6 +10,12 @@
 #include <string>
 
 namespace velmora {
+
+// The local file could not be read: no fault of the connection.
+class LocalFileError : public Error {
+public:
+    using Error::Error;
+};
 
 // A local file opened to be sent: read-only, so other programs may still read and write it.
 class LocalFile {
@@ -29,9 +36,9 @@ private:
     std::uint64_t m_size = 0;
 };
 
-// Sends the file from its start to its end over the data connection, as it reads it. `progress`
-// gets the bytes sent so far. Local read failures name the file's path.
-std::uint64_t SendFile(const LocalFile& file, Stream& data, Deadline& deadline,
+// Sends the file from byte `offset` to its end over the data connection, as it reads it.
+// `progress` gets the bytes sent so far. Local read failures (LocalFileError) name the file's path.
+std::uint64_t SendFile(const LocalFile& file, std::uint64_t offset, Stream& data, Deadline& deadline,
                        const std::function<void(std::uint64_t)>& progress);
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "net/ftp/FtpClient.h"
 
+#include "net/ConnectionLost.h"
 #include "net/HostPort.h"
 #include "net/LoginRefused.h"
 #include "net/SigPipeBlock.h"
@@ -37,18 +38,40 @@ public:
 
 bool Positive(const FtpReply& reply) { return reply.code >= 200 && reply.code < 300; }
 
-bool ListsUtf8(const FtpReply& feat)
+bool ListsFeature(const FtpReply& feat, const std::string& feature)
 {
     for (std::string line : feat.lines) {
         line.erase(0, line.find_first_not_of(' '));
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
         std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::toupper(c); });
-        if (line == "UTF8")
+        if (line == feature)
             return true;
     }
     return false;
 }
+
+// Replies by which a server says it lost the connection or the transfer for now (closing,
+// data connection failed or cut, local error): worth another try on a new connection.
+bool SaysTransferLost(int code) { return code == 421 || code == 425 || code == 426 || code == 450 || code == 451; }
+
+// The server lost the transfer but the control connection is still in step: the session stays.
+class LostInStep : public ConnectionLost {
+public:
+    using ConnectionLost::ConnectionLost;
+};
+
+// The server will not take a file under this name here (upload-only folders and the like).
+class StoreRefused : public Refusal {
+public:
+    using Refusal::Refusal;
+};
+
+// A failure that says nothing about the connection (no space, a file that changed): not retried.
+class Final : public Error {
+public:
+    using Error::Error;
+};
 
 } // namespace
 
@@ -65,6 +88,7 @@ struct FtpClient::Session {
     std::string tlsHost;
     TlsTrust trust; // as it was at Connect, for every data connection of the session
     bool utf8 = false;
+    bool restStream = false; // the server continues a STOR after "REST offset"
 };
 
 // The data connection of one transfer: the server's address, and the connection itself once it
@@ -123,6 +147,7 @@ void FtpClient::SetTrust(const TlsTrust& trust) { m_trust = trust; }
 void FtpClient::SetPassive(bool passive) { m_passive = passive; }
 void FtpClient::SetLimits(const Limits& limits) { m_limits = limits; }
 void FtpClient::SetTrace(Trace trace) { m_trace = std::move(trace); }
+void FtpClient::SetSafeReplace(bool on) { m_safeReplace = on; }
 
 void FtpClient::CloseLocked()
 {
@@ -146,6 +171,8 @@ void FtpClient::Converse(OnRefusal onRefusal, const char* abortedMessage, Conver
         if (onRefusal == OnRefusal::Close)
             CloseLocked();
         throw;
+    } catch (const LostInStep&) {
+        throw;
     } catch (const Aborted&) {
         CloseLocked();
         throw Error(abortedMessage);
@@ -160,6 +187,7 @@ void FtpClient::Connect()
     OperationGuard guard(*this, true);
     CloseLocked();
     m_certificate.reset();
+    m_direct = !m_safeReplace;
     Converse(OnRefusal::Close, "接続は切断により中止されました", [&] {
         const HostPort hp = ParseHostPort(m_host, m_port);
         const std::string where = HostPortText(hp.host, hp.port);
@@ -233,7 +261,8 @@ void FtpClient::AskFeatures()
 {
     ControlChannel& control = m_session->control;
     const FtpReply reply = control.Command("FEAT");
-    if (reply.code == 211 && ListsUtf8(reply)) {
+    m_session->restStream = reply.code == 211 && ListsFeature(reply, "REST STREAM");
+    if (reply.code == 211 && ListsFeature(reply, "UTF8")) {
         control.Command("OPTS UTF8 ON"); // refused by some servers that use UTF-8 anyway
         m_session->utf8 = true;
     }
@@ -258,7 +287,7 @@ void FtpClient::ChangeDir(const std::string& dir)
     });
 }
 
-void FtpClient::Put(const std::string& localPath, const std::string& remoteName, const Progress& progress)
+void FtpClient::Put(const std::string& localPath, const std::string& remoteName, const Progress& progress, PutMode mode)
 {
     OperationGuard guard(*this, false);
     const Session& s = ConnectedSession();
@@ -266,17 +295,128 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
     const LocalFile file(localPath);
     const std::string name = remoteName.empty() ? OwnName(localPath) : remoteName;
     const std::string wireName = EncodeRemoteName(name, s.utf8, "ファイル名");
+    const std::string part = PartName(name);
+    const std::string wirePart = EncodeRemoteName(part, s.utf8, "ファイル名");
     Converse(OnRefusal::KeepSession, "転送は切断により中止されました", [&] {
+        if (m_direct) {
+            const std::uint64_t offset = mode == PutMode::Resume ? ResumeOffset(wireName, file.Size()) : 0;
+            Transfer(file, name, wireName, offset, progress);
+            return;
+        }
+        const std::uint64_t offset = mode == PutMode::Resume ? ResumeOffset(wirePart, file.Size()) : 0;
+        try {
+            Transfer(file, part, wirePart, offset, progress);
+        } catch (const StoreRefused& e) {
+            if (offset != 0)
+                throw;
+            // No second name here (an upload-only folder, say): the file goes under its own.
+            FallBackToDirect(std::string("\"") + part + "\" を作れません: " + e.what());
+            Transfer(file, name, wireName, 0, progress);
+            return;
+        } catch (const LostInStep& e) {
+            throw LostInStep(std::string(e.what()) + " (途中までのファイル \"" + part +
+                             "\" がサーバーに残っている可能性があります)");
+        } catch (const ConnectionLost& e) {
+            throw ConnectionLost(std::string(e.what()) + " (途中までのファイル \"" + part +
+                                 "\" がサーバーに残っている可能性があります)");
+        } catch (const Final& e) {
+            // The transfer failed but the connection is sound: the part file goes, the old
+            // file under the name was never touched.
+            if (m_session && Delete(wirePart))
+                throw Final(e.what());
+            throw Final(std::string(e.what()) + " (途中までのファイル \"" + part + "\" がサーバーに残っています)");
+        }
+        if (Rename(wirePart, wireName))
+            return;
+        // A server that stores the part but will not rename it: the file goes again under its
+        // own name, and the part is removed.
+        FallBackToDirect("\"" + part + "\" を \"" + name + "\" に名前を変更できません");
+        Transfer(file, name, wireName, 0, progress);
+        if (!Delete(wirePart) && m_trace) // the file is stored: the result says it went direct
+            m_trace("* \"" + part + "\" を削除できず、サーバーに残っています");
+    });
+}
+
+void FtpClient::FallBackToDirect(const std::string& why)
+{
+    m_direct = true;
+    if (m_trace)
+        m_trace("* " + why + "。この接続では以降、ファイルを直接その名前に書き込みます");
+}
+
+std::uint64_t FtpClient::ResumeOffset(const std::string& wireName, std::uint64_t fileSize)
+{
+    if (!m_session->restStream)
+        return 0;
+    const FtpReply reply = m_session->control.Command("SIZE " + wireName);
+    if (reply.code != 213)
+        return 0;
+    std::string text = reply.LastLine().size() > 4 ? reply.LastLine().substr(4) : std::string();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
+        text.pop_back();
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const std::uint64_t held = std::stoull(text);
+    if (held == 0 || held > fileSize)
+        return 0;
+    return held;
+}
+
+void FtpClient::Transfer(const LocalFile& file, const std::string& name, const std::string& wireName,
+                         std::uint64_t offset, const Progress& progress)
+{
+    try {
         DataChannel channel;
         OpenDataChannel(channel);
+        if (offset != 0) {
+            const FtpReply rest = m_session->control.Command("REST " + std::to_string(offset));
+            if (rest.code != 350)
+                offset = 0; // and the STOR below starts the file over
+            else if (m_trace)
+                m_trace("* \"" + name + "\" を " + std::to_string(offset) + " バイト目から続けます");
+        }
         Store(name, wireName);
         AcceptDataConnection(channel, name);
-        const std::uint64_t sent = SendAndClose(channel, file, progress);
+        const std::uint64_t sent = SendAndClose(channel, file, offset, progress);
         ReadTransferReply(name);
         // A file cut below what was sent is no true copy of anything it held.
         if (file.ShorterThan(sent))
-            throw Error(localPath + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
-    });
+            throw Final(file.Path() + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
+    } catch (const Refusal&) {
+        throw;
+    } catch (const Final&) {
+        throw;
+    } catch (const ConnectionLost&) {
+        throw;
+    } catch (const CertificateError&) {
+        throw;
+    } catch (const LocalFileError&) {
+        throw;
+    } catch (const Aborted&) {
+        throw;
+    } catch (const Error& e) {
+        // The control or data connection ended or stalled.
+        throw ConnectionLost(e.what());
+    }
+}
+
+bool FtpClient::Rename(const std::string& fromWire, const std::string& toWire)
+{
+    ControlChannel& control = m_session->control;
+    const FtpReply from = control.Command("RNFR " + fromWire);
+    if (from.code != 350)
+        return false;
+    const FtpReply to = control.Command("RNTO " + toWire);
+    return Positive(to);
+}
+
+bool FtpClient::Delete(const std::string& wireName)
+{
+    try {
+        return Positive(m_session->control.Command("DELE " + wireName));
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 void FtpClient::OpenDataChannel(DataChannel& channel)
@@ -333,6 +473,12 @@ void FtpClient::OfferActive(DataChannel& channel)
 void FtpClient::Store(const std::string& name, const std::string& wireName)
 {
     const FtpReply reply = m_session->control.Command("STOR " + wireName);
+    if (reply.code == 421)
+        throw ConnectionLost("\"" + name + "\" の保存 (STOR) に失敗しました: " + reply.LastLine());
+    if (SaysTransferLost(reply.code))
+        throw LostInStep("\"" + name + "\" の保存 (STOR) に失敗しました: " + reply.LastLine());
+    if (reply.code == 550 || reply.code == 553)
+        throw StoreRefused("サーバーが \"" + name + "\" の保存 (STOR) を受け付けませんでした: " + reply.LastLine());
     if (reply.code < 100 || reply.code >= 200)
         Refuse("\"" + name + "\" の保存 (STOR)", reply);
 }
@@ -348,6 +494,8 @@ void FtpClient::AcceptDataConnection(DataChannel& channel, const std::string& na
         const FtpReply reply = control.Read();
         if (reply.code < 200)
             return; // more news on the way; the connection may still come
+        if (reply.code != 421 && SaysTransferLost(reply.code))
+            throw LostInStep("サーバーが \"" + name + "\" の保存 (STOR) に失敗しました: " + reply.LastLine());
         if (reply.code >= 400)
             Refuse("\"" + name + "\" の保存 (STOR)", reply);
         throw Error("サーバーがデータ接続なしに \"" + name + "\" の転送を終えました: " + reply.LastLine());
@@ -379,7 +527,8 @@ void FtpClient::AcceptDataConnection(DataChannel& channel, const std::string& na
     channel.listener.Close();
 }
 
-std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& file, const Progress& progress)
+std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& file, std::uint64_t offset,
+                                      const Progress& progress)
 {
     Session& s = *m_session;
     Stream& data = *channel.stream;
@@ -395,16 +544,21 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
             data.StartTls(*s.tls, s.tlsHost, s.trust, session.get(), deadline);
         }
         if (progress)
-            progress(0, total);
-        const std::uint64_t sent = SendFile(file, data, deadline, [&](std::uint64_t sent) {
-            if (progress)
-                progress(std::min(sent, total), total);
-        });
+            progress(std::min(offset, total), total);
+        const std::uint64_t sent = offset + SendFile(file, offset, data, deadline, [&](std::uint64_t sent) {
+                                       if (progress)
+                                           progress(std::min(offset + sent, total), total);
+                                   });
         data.CloseTls(deadline);
         channel.stream.reset(); // the end of the data, for the server
         return sent;
     } catch (const CertificateError&) {
         channel.stream.reset(); // refused before a byte of the file went
+        throw;
+    } catch (const LocalFileError&) {
+        channel.stream.reset();
+        throw;
+    } catch (const Aborted&) {
         throw;
     } catch (const Error& e) {
         // The server's words say more than a reset socket, when they come at once.
@@ -414,15 +568,19 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
             why += " (" + s.control.Read(std::min(m_limits.idle, std::chrono::milliseconds(2000))).LastLine() + ")";
         } catch (const Error&) {
         }
-        throw Error(why);
+        throw ConnectionLost(why);
     }
 }
 
 void FtpClient::ReadTransferReply(const std::string& name)
 {
     const FtpReply reply = m_session->control.Read();
+    if (reply.code != 421 && SaysTransferLost(reply.code))
+        throw LostInStep("\"" + name + "\" の転送に失敗しました: " + reply.LastLine());
+    if (reply.code == 421)
+        throw ConnectionLost("\"" + name + "\" の転送に失敗しました: " + reply.LastLine());
     if (reply.code != 226 && reply.code != 250)
-        throw Error("\"" + name + "\" の転送に失敗しました: " + reply.LastLine());
+        throw Final("\"" + name + "\" の転送に失敗しました: " + reply.LastLine());
 }
 
 void FtpClient::Disconnect()

@@ -55,6 +55,8 @@ public:
     void SetPassive(bool passive);
     void SetLimits(const Limits& limits);
     void SetTrace(Trace trace);
+    void SetSafeReplace(bool on) override;
+    bool WritingDirect() const override { return m_direct.load(); }
 
     // Greeting, AUTH and TLS when secure, login, PBSZ/PROT when secure, FEAT/OPTS UTF8, TYPE I.
     // On failure the client is left disconnected.
@@ -62,8 +64,11 @@ public:
     // "CWD " and `dir` exactly as given (also empty); any reply but 200 or 250 fails.
     void ChangeDir(const std::string& dir) override;
     // Stores the local file under `remoteName` (its own name when empty) in the current
-    // directory, replacing a file of that name.
-    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
+    // directory, replacing a file of that name: STOR of the part file, RNFR/RNTO onto the name.
+    // Resuming asks the server the part file's SIZE and continues with REST where the server
+    // announced "REST STREAM".
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {},
+             PutMode mode = PutMode::Fresh) override;
     // Sends "QUIT" without waiting and closes; nothing when not connected. From another thread
     // it first ends the running operation at once (which then fails). From inside an operation
     // (a progress callback) it only ends that operation, which then closes the connection.
@@ -99,10 +104,17 @@ private:
     void OpenDataChannel(DataChannel& channel);
     void EnterPassive(DataChannel& channel);
     void OfferActive(DataChannel& channel);
+    std::uint64_t ResumeOffset(const std::string& wireName, std::uint64_t fileSize);
+    void Transfer(const LocalFile& file, const std::string& name, const std::string& wireName, std::uint64_t offset,
+                  const Progress& progress);
     void Store(const std::string& name, const std::string& wireName);
     void AcceptDataConnection(DataChannel& channel, const std::string& name);
-    std::uint64_t SendAndClose(DataChannel& channel, const LocalFile& file, const Progress& progress);
+    std::uint64_t SendAndClose(DataChannel& channel, const LocalFile& file, std::uint64_t offset,
+                               const Progress& progress);
     void ReadTransferReply(const std::string& name);
+    bool Rename(const std::string& fromWire, const std::string& toWire);
+    bool Delete(const std::string& wireName);
+    void FallBackToDirect(const std::string& why);
 
     std::string m_host;
     std::string m_user;
@@ -114,6 +126,8 @@ private:
     std::atomic<bool> m_passive{false};
     Limits m_limits;
     Trace m_trace;
+    bool m_safeReplace = true;
+    std::atomic<bool> m_direct{false}; // this connection writes files under their own names
 
     std::unique_ptr<Waker> m_waker;
     std::unique_ptr<Session> m_session;

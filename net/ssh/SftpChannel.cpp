@@ -68,6 +68,16 @@ void SftpChannel::Start(const Deadline& deadline)
             if (m_in.size() - m_inPos >= 4 + length) {
                 const auto type = static_cast<unsigned char>(m_in[m_inPos + 4]);
                 const std::uint32_t version = BigEndian32(m_in.data() + m_inPos + 5);
+                if (type == sftp::Version && length >= 9) {
+                    // name and data of each extension the server offers
+                    const std::string rest = m_in.substr(m_inPos + 9, length - 5);
+                    sftp::Reader r(rest);
+                    while (auto name = r.Str()) {
+                        m_extensions.push_back(*name);
+                        if (!r.Str())
+                            break;
+                    }
+                }
                 m_inPos += 4 + length;
                 if (type != sftp::Version)
                     Broken("SFTP の開始に対する応答が正しくありません");
@@ -78,6 +88,14 @@ void SftpChannel::Start(const Deadline& deadline)
         }
         Fill(wait, true);
     }
+}
+
+bool SftpChannel::Offers(const std::string& extension) const
+{
+    for (const std::string& name : m_extensions)
+        if (name == extension)
+            return true;
+    return false;
 }
 
 void SftpChannel::Send(const char* data, std::size_t size, Deadline& deadline)

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ssh_channel_struct;
 
@@ -26,6 +27,8 @@ public:
 
     // INIT and VERSION, within `deadline` as it is (never extended).
     void Start(const Deadline& deadline);
+    // Whether the server's VERSION named the extension (after Start).
+    bool Offers(const std::string& extension) const;
 
     std::uint32_t NextId() { return m_nextId++; }
     // Sends bytes (one or more whole packets), waiting for the server's window as needed.
@@ -56,6 +59,7 @@ private:
     std::size_t m_inPos = 0;
     std::uint32_t m_nextId = 1;
     bool m_sound = true;
+    std::vector<std::string> m_extensions;
 };
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "net/ssh/SftpClient.h"
 
+#include "net/ConnectionLost.h"
 #include "net/HostPort.h"
 #include "net/SigPipeBlock.h"
 #include "net/Socket.h"
@@ -150,10 +151,13 @@ void SftpClient::Rethrow(const char* abortedMessage)
     throw;
 }
 
+void SftpClient::SetSafeReplace(bool on) { m_safeReplace = on; }
+
 void SftpClient::Connect()
 {
     OperationGuard guard(*this, true);
     CloseLocked();
+    m_direct = !m_safeReplace;
     {
         std::lock_guard lock(m_factsMutex);
         m_presented.reset();
@@ -236,7 +240,8 @@ void SftpClient::ChangeDir(const std::string& dir)
     }
 }
 
-void SftpClient::Put(const std::string& localPath, const std::string& remoteName, const Progress& progress)
+void SftpClient::Put(const std::string& localPath, const std::string& remoteName, const Progress& progress,
+                     PutMode mode)
 {
     OperationGuard guard(*this, false);
     if (!m_session || !m_connected)
@@ -251,18 +256,106 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
     const std::string name = remoteName.empty() ? OwnNameOf(localPath) : remoteName;
     const auto total = static_cast<std::uint64_t>(st.st_size);
     try {
-        UploadFile(*m_session->sftp, file.Get(), localPath, RemotePath(name), name, total, m_limits.idle, progress,
-                   [this] {
-                       std::lock_guard state(m_stateMutex);
-                       return m_abort;
-                   });
+        if (m_direct) {
+            Send(file.Get(), localPath, name, total, mode, progress);
+            return;
+        }
+        const std::string part = PartName(name);
+        try {
+            Send(file.Get(), localPath, part, total, mode, progress);
+        } catch (const SftpOpenRefused&) {
+            if (!m_session->sftp->Sound())
+                throw;
+            // No second name here (an upload-only folder, say): the file goes under its own.
+            m_direct = true;
+            Send(file.Get(), localPath, name, total, PutMode::Fresh, progress);
+            return;
+        } catch (const SftpRefusal& e) {
+            // Not stored whole (no space, say): the part goes, the old file was never touched.
+            if (!m_session->sftp->Sound() || Remove(RemotePath(part)))
+                throw;
+            throw SftpRefusal(std::string(e.what()) + " (途中までのファイル \"" + part +
+                              "\" がサーバーに残っています)");
+        } catch (const ConnectionLost& e) {
+            throw ConnectionLost(std::string(e.what()) + " (途中までのファイル \"" + part +
+                                 "\" がサーバーに残っている可能性があります)");
+        }
+        if (Rename(RemotePath(part), RemotePath(name)))
+            return;
+        // A server that stores the part but will not rename it: the file goes again under its
+        // own name, and the part is removed.
+        m_direct = true;
+        Send(file.Get(), localPath, name, total, PutMode::Fresh, progress);
+        Remove(RemotePath(part)); // the file is stored: the result says it went direct
     } catch (const SftpRefusal&) {
-        if (m_session->sftp->Sound())
+        if (m_session && m_session->sftp->Sound())
             throw;
         Rethrow("転送は切断により中止されました");
     } catch (...) {
         Rethrow("転送は切断により中止されました");
     }
+}
+
+void SftpClient::Send(int fd, const std::string& localPath, const std::string& name, std::uint64_t total, PutMode mode,
+                      const Progress& progress)
+{
+    SftpChannel& channel = *m_session->sftp;
+    const std::string path = RemotePath(name);
+    std::uint64_t offset = 0;
+    if (mode == PutMode::Resume) {
+        Deadline deadline(m_limits.idle);
+        const std::uint32_t id = channel.NextId();
+        const sftp::Reply reply = channel.Call(sftp::Builder(sftp::Stat).U32(id).Str(path).Finish(), id, deadline);
+        if (reply.type == sftp::Attrs && (reply.attrFlags & sftp::AttrSize) && reply.size <= total)
+            offset = reply.size;
+    }
+    try {
+        UploadFile(channel, fd, localPath, path, name, offset, total, m_limits.idle, progress, [this] {
+            std::lock_guard state(m_stateMutex);
+            return m_abort;
+        });
+    } catch (const SftpRefusal&) {
+        throw;
+    } catch (const Error& e) {
+        bool aborted;
+        {
+            std::lock_guard state(m_stateMutex);
+            aborted = m_abort;
+        }
+        // A session that broke or stalled mid-file; a local read failure leaves it sound.
+        if (!aborted && !channel.Sound())
+            throw ConnectionLost(e.what());
+        throw;
+    }
+}
+
+bool SftpClient::Rename(const std::string& from, const std::string& to)
+{
+    SftpChannel& channel = *m_session->sftp;
+    Deadline deadline(m_limits.idle);
+    const auto ok = [&](const std::string& packet, std::uint32_t id) {
+        const sftp::Reply reply = channel.Call(packet, id, deadline);
+        return reply.type == sftp::Status && reply.status == sftp::Ok;
+    };
+    if (channel.Offers(sftp::kPosixRename)) {
+        const std::uint32_t id = channel.NextId();
+        return ok(sftp::Builder(sftp::Extended).U32(id).Str(sftp::kPosixRename).Str(from).Str(to).Finish(), id);
+    }
+    // Plain SFTP rename will not replace a file: the old one goes first, just before.
+    Remove(to);
+    const std::uint32_t id = channel.NextId();
+    return ok(sftp::Builder(sftp::Rename).U32(id).Str(from).Str(to).Finish(), id);
+}
+
+bool SftpClient::Remove(const std::string& path)
+{
+    SftpChannel& channel = *m_session->sftp;
+    if (!channel.Sound())
+        return false;
+    Deadline deadline(m_limits.idle);
+    const std::uint32_t id = channel.NextId();
+    const sftp::Reply reply = channel.Call(sftp::Builder(sftp::Remove).U32(id).Str(path).Finish(), id, deadline);
+    return reply.type == sftp::Status && reply.status == sftp::Ok;
 }
 
 void SftpClient::Disconnect()

@@ -36,12 +36,17 @@ public:
     // The account's `HostKey`: "SHA256:" and unpadded Base64; empty when none is trusted yet.
     void SetHostKey(const std::string& fingerprint) override;
     void SetLimits(const Limits& limits) override;
+    void SetSafeReplace(bool on) override;
+    bool WritingDirect() const override { return m_direct.load(); }
 
     void Connect() override;
     // Checks that `dir` (relative to the login folder unless it starts with "/"; empty for the
     // login folder itself) is a folder on the server; Put stores there.
     void ChangeDir(const std::string& dir) override;
-    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {}) override;
+    // Writes the part file and renames it onto the name (posix-rename@openssh.com where the
+    // server offers it, else remove and rename); resuming stats the part file and writes on.
+    void Put(const std::string& localPath, const std::string& remoteName = {}, const Progress& progress = {},
+             PutMode mode = PutMode::Fresh) override;
     // Closes the channel and says goodbye to the server when the session is sound and idle; ends
     // a running operation on another thread at once, without a goodbye.
     void Disconnect() override;
@@ -58,6 +63,10 @@ private:
     void CloseLocked(bool goodbye = false);
     [[noreturn]] void Rethrow(const char* abortedMessage);
     std::string RemotePath(const std::string& name) const;
+    void Send(int fd, const std::string& localPath, const std::string& name, std::uint64_t total, PutMode mode,
+              const Progress& progress);
+    bool Rename(const std::string& from, const std::string& to);
+    bool Remove(const std::string& path);
 
     std::string m_host;
     std::string m_user;
@@ -65,6 +74,8 @@ private:
     std::string m_keyFile;
     std::string m_hostKey;
     Limits m_limits;
+    bool m_safeReplace = true;
+    std::atomic<bool> m_direct{false}; // this connection writes files under their own names
 
     std::unique_ptr<Waker> m_waker;
     std::unique_ptr<Session> m_session;

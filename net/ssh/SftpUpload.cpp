@@ -45,34 +45,34 @@ std::string ServerWords(const std::string& message)
 }
 
 void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, const std::string& remotePath,
-                const std::string& name, std::uint64_t total, std::chrono::milliseconds idle,
+                const std::string& name, std::uint64_t offset, std::uint64_t total, std::chrono::milliseconds idle,
                 const Transport::Progress& progress, const std::function<bool()>& aborted)
 {
     Deadline deadline(idle);
     const std::uint32_t openId = channel.NextId();
-    const sftp::Reply opened = channel.Call(sftp::Builder(sftp::Open)
-                                                .U32(openId)
-                                                .Str(remotePath)
-                                                .U32(sftp::OpenWrite | sftp::OpenCreate | sftp::OpenTruncate)
-                                                .U32(0) // no attributes: the server's defaults
-                                                .Finish(),
-                                            openId, deadline);
+    const sftp::Reply opened =
+        channel.Call(sftp::Builder(sftp::Open)
+                         .U32(openId)
+                         .Str(remotePath)
+                         .U32(offset == 0 ? sftp::OpenWrite | sftp::OpenCreate | sftp::OpenTruncate : sftp::OpenWrite)
+                         .U32(0) // no attributes: the server's defaults
+                         .Finish(),
+                     openId, deadline);
     if (opened.type == sftp::Status)
-        throw SftpRefusal("サーバーが \"" + name + "\" の保存を受け付けませんでした: " + Describe(opened));
+        throw SftpOpenRefused("サーバーが \"" + name + "\" の保存を受け付けませんでした: " + Describe(opened));
     if (opened.type != sftp::Handle)
         throw Error("サーバーの SFTP 応答が正しくありません (OPEN)");
     const std::string handle = opened.handle;
 
     if (progress)
-        progress(0, total);
+        progress(std::min(offset, total), total);
     if (aborted())
         throw Error("転送は切断により中止されました");
 
     const std::size_t header = sftp::WriteHeaderSize(handle);
     std::vector<char> buffer(header + kBlock);
     std::unordered_map<std::uint32_t, std::uint32_t> inFlight;
-    std::uint64_t offset = 0;
-    std::uint64_t confirmed = 0;
+    std::uint64_t confirmed = offset;
     bool endOfFile = false;
     std::string failure; // the server's first refusal of a block
     std::string readError;

@@ -122,8 +122,12 @@ std::optional<Reply> ParseReply(const std::string& body)
         if (!flags)
             return std::nullopt;
         reply.attrFlags = *flags;
-        if (*flags & 0x01 && !r.U64()) // size
-            return std::nullopt;
+        if (*flags & AttrSize) {
+            const auto size = r.U64();
+            if (!size)
+                return std::nullopt;
+            reply.size = *size;
+        }
         if (*flags & 0x02 && (!r.U32() || !r.U32())) // uid, gid
             return std::nullopt;
         if (*flags & AttrPermissions) {

@@ -16,10 +16,13 @@ enum Type : std::uint8_t {
     Open = 3,
     Close = 4,
     Write = 6,
+    Remove = 13,
     Stat = 17,
+    Rename = 18,
     Status = 101,
     Handle = 102,
     Attrs = 105,
+    Extended = 200,
 };
 
 enum StatusCode : std::uint32_t {
@@ -40,7 +43,11 @@ enum OpenFlags : std::uint32_t {
     OpenTruncate = 0x10,
 };
 
+constexpr std::uint32_t AttrSize = 0x01;
 constexpr std::uint32_t AttrPermissions = 0x04;
+
+// The extension that renames onto an existing name in one step.
+constexpr const char* kPosixRename = "posix-rename@openssh.com";
 
 // Writes a request: the length is filled in by Finish.
 class Builder {
@@ -79,6 +86,7 @@ struct Reply {
     std::string message;      // Status: the server's words (may be empty)
     std::string handle;       // Handle
     std::uint32_t attrFlags = 0;
+    std::uint64_t size = 0;        // Attrs, when AttrSize is in attrFlags
     std::uint32_t permissions = 0; // Attrs, when AttrPermissions is in attrFlags
 };
 

@@ -1,5 +1,6 @@
 // The SFTP keys after the seven: "SSH" wins over "SFTP", files without them read and write as
-// before, and the three protocols are stored as the other readers of these files expect.
+// before, and the three protocols are stored as the other readers of these files expect. Also
+// "SafeReplace", the other key after the seven.
 #include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
 #include "platform/TextEncoding.h"
@@ -93,6 +94,33 @@ TEST_F(AccountSshKeys, WritingEachProtocolAndTheNewKeys)
     WriteAccount(a);
     EXPECT_EQ(KeysOf(AccountFilePath("a")), "[Account]|host=h|passive=0|SFTP=0|dir=d|url=u|SSH=0|KeyFile=|HostKey=|");
     EXPECT_EQ(ProtocolOf(ReadAccount("a")), Protocol::Ftp);
+}
+
+// On unless the file says 0; written only when it is off or the file has it already.
+TEST_F(AccountSshKeys, SafeReplaceIsOnByDefaultAndWrittenOnlyWhenSet)
+{
+    struct Case {
+        const char* body;
+        bool on;
+    };
+    for (const Case& c : {Case{"", true}, Case{"SafeReplace=1\r\n", true}, Case{"SafeReplace=0\r\n", false}}) {
+        SCOPED_TRACE(c.body);
+        Raw("a", c.body);
+        EXPECT_EQ(ReadAccount("a").safeReplace, c.on);
+    }
+
+    ServerAccount a;
+    a.name = "b";
+    a.host = "h";
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")), "[Account]|host=h|passive=0|SFTP=0|dir=|url=|");
+    a.safeReplace = false;
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")), "[Account]|host=h|passive=0|SFTP=0|dir=|url=|SafeReplace=0|");
+    EXPECT_FALSE(ReadAccount("b").safeReplace);
+    a.safeReplace = true;
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")), "[Account]|host=h|passive=0|SFTP=0|dir=|url=|SafeReplace=1|");
 }
 
 TEST_F(AccountSshKeys, AnSftpFileWithTheOldFlagSetIsWrittenInTheNewForm)

@@ -1,5 +1,6 @@
 #include "support/FakeFtpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -220,8 +221,10 @@ std::string FakeSession::ReceiveData()
     }
     std::string data;
     char buf[65536];
+    m_dataBroken = false;
     while (WaitReadable(fd, m_server.m_stop, 10000) || (ssl && SSL_pending(ssl) > 0)) {
         const int n = ssl ? SSL_read(ssl, buf, sizeof buf) : static_cast<int>(::recv(fd, buf, sizeof buf, 0));
+        m_dataBroken = n < 0 && !ssl;
         if (n <= 0)
             break;
         data.append(buf, static_cast<std::size_t>(n));
@@ -309,11 +312,40 @@ FakeFtpServer::FakeFtpServer(const std::string& certFile, const std::string& key
     On("STOR", [this](FakeSession& s, const std::string& arg) {
         s.Reply("150 Ok to send data.");
         const std::string data = s.ReceiveData();
+        if (s.DataBroken())
+            return s.Reply("426 Failure reading network stream.");
         {
             std::lock_guard lock(m_mutex);
             m_stored[arg] = data;
         }
         s.Reply("226 Transfer complete.");
+    });
+    // Renames and deletes among the stored files, as a server with one folder would.
+    On("RNFR", [this](FakeSession& s, const std::string& arg) {
+        std::lock_guard lock(m_mutex);
+        // Also what a script's own STOR took without keeping it.
+        const bool taken = std::find(m_commands.begin(), m_commands.end(), "STOR " + arg) != m_commands.end();
+        if (!m_stored.count(arg) && !taken)
+            return s.Reply("550 RNFR command failed.");
+        m_renameFrom = arg;
+        s.Reply("350 Ready for RNTO.");
+    });
+    On("RNTO", [this](FakeSession& s, const std::string& arg) {
+        std::lock_guard lock(m_mutex);
+        if (m_renameFrom.empty())
+            return s.Reply("503 RNFR required first.");
+        if (m_stored.count(m_renameFrom)) {
+            m_stored[arg] = std::move(m_stored[m_renameFrom]);
+            m_stored.erase(m_renameFrom);
+        }
+        m_renameFrom.clear();
+        s.Reply("250 Rename successful.");
+    });
+    On("DELE", [this](FakeSession& s, const std::string& arg) {
+        std::lock_guard lock(m_mutex);
+        if (!m_stored.erase(arg))
+            return s.Reply("550 Delete operation failed.");
+        s.Reply("250 Delete operation successful.");
     });
     On("QUIT", [](FakeSession& s, const std::string&) {
         s.Reply("221 Goodbye.");

@@ -28,6 +28,8 @@ public:
     // Accepts the data connection (passive) or connects to the PORT address (active), then
     // handshakes as TLS server when PROT P was given, and reads it to its end.
     std::string ReceiveData();
+    // The last ReceiveData ended with a broken connection (reset), not its end.
+    bool DataBroken() const { return m_dataBroken; }
     // Sends `bytes` a few at a time with pauses, so the client reads them in pieces.
     void SendInPieces(const std::string& bytes, std::size_t piece = 1);
     // Connects to the client's PORT address from `source` (another loopback address), as a
@@ -60,6 +62,7 @@ private:
     std::string m_activeHost;
     int m_activePort = 0;
     bool m_protected = false;
+    bool m_dataBroken = false;
 };
 
 // A scripted FTP server on 127.0.0.1 for faults that real servers do not produce. By default it
@@ -107,6 +110,7 @@ private:
     std::vector<std::string> m_commands;
     std::map<std::string, std::string> m_stored;
     std::string m_lastStor;
+    std::string m_renameFrom;
     std::atomic<int> m_dataResumed{0};
     std::atomic<int> m_dataProtected{0};
 };

@@ -5,6 +5,7 @@
 #include "accounts/AccountStore.h"
 #include "app/upload/Settings.h"
 #include "support/FakeFtpServer.h"
+#include "support/FaultProxy.h"
 #include "support/Process.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
@@ -121,6 +122,39 @@ TEST_F(UploadCommandTest, FailureExitsOneAndStillPrintsWhatWasStored)
     EXPECT_FALSE(std::filesystem::exists(server.Root() + "/third.txt"));
 }
 
+// A connection cut in the middle of a file: tried again (saying so on standard error) and the
+// address printed once; with --retries 0 the cut ends the upload.
+TEST_F(UploadCommandTest, ConnectionCutMidFileIsTriedAgainUnlessRetriesAreOff)
+{
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        const char* out;
+        bool reconnects;
+    };
+    const Case cases[] = {
+        {{}, 0, "http://s/big.bin\n", true},
+        {{"--retries", "1"}, 0, "http://s/big.bin\n", true},
+        {{"--retries=0"}, 1, "", false},
+    };
+    constexpr std::uint64_t kSize = 8 << 20;
+    const std::string bytes = test::PatternBytes(kSize, 71);
+    const std::string file = File("big.bin", bytes);
+    for (const Case& c : cases) {
+        test::VsftpdServer server;
+        test::FaultProxy proxy(server.Host(), test::FaultProxy::Mode::Ftp, {kSize * 3 / 10});
+        Account("site", server, false, "http://s/", proxy.Host());
+        std::vector<std::string> args = c.options;
+        args.push_back(file);
+        const Outcome o = Run(args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err.find("再接続しています (1/") != std::string::npos, c.reconnects) << o.err;
+        if (c.status == 0)
+            EXPECT_TRUE(ReadFile(server.Root() + "/big.bin") == bytes);
+    }
+}
+
 TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
 {
     const std::string file = File("f.txt", "f");
@@ -138,6 +172,7 @@ TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
         {{file}, 1, "velmora: アカウントがありません"},
         {{"--account", "nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
         {{"--account=nope", file}, 1, "velmora: アカウント「nope」はありません\n"},
+        {{"--retries", "x", file}, 2, "velmora: --retries には 0 から 99 までの回数を指定してください: x\n"},
         {{file, "--account", "nope"}, 1, "velmora: アカウント「nope」はありません\n"},
     };
     for (const Case& c : noAccounts) {
@@ -151,7 +186,7 @@ TEST_F(UploadCommandTest, UsageErrorsAndMissingAccounts)
     for (const char* help : {"--help", "-h"}) {
         const Outcome o = Run({help, file});
         EXPECT_EQ(o.status, 0);
-        EXPECT_EQ(o.out.rfind("使い方: velmora upload [--account NAME] [--] FILE...\n", 0), 0u) << o.out;
+        EXPECT_EQ(o.out.rfind("使い方: velmora upload [--account NAME] [--retries N] [--] FILE...\n", 0), 0u) << o.out;
         EXPECT_EQ(o.err, "");
     }
 }

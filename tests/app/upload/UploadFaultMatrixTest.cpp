@@ -67,7 +67,7 @@ void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 FakeFtpServer::Handler OnSecondStor(FakeFtpServer& server, std::function<void(FakeSession&)> then)
 {
     return [&server, then](FakeSession& s, const std::string& arg) {
-        if (arg != kSecondName) {
+        if (arg != kSecondName && arg != kSecondName + ".velmora-part") {
             s.Reply("150 Ok to send data.");
             const std::string data = s.ReceiveData();
             server.Keep(arg, data);
@@ -339,6 +339,8 @@ TEST_P(UploadFaultMatrix, EndsInTimeSaysWhyKeepsWhatWasStoredAndTheNextDropWorks
     m_client.ftp().SetLimits(kLimits);
     Activate(host, "bob", kPassword, fault.secure, fault.passive, "http://fake/");
     UploadJob job(m_client, m_state);
+    // Each row is one fault as it ends a drop; connections tried again are the resume tests' part.
+    job.SetRetry({0, {}});
 
     const auto start = std::chrono::steady_clock::now();
     const UploadResult result = job.Run({first, second});

@@ -218,12 +218,20 @@ TEST_F(UploadJobTest, ValuesThatMayChangeAreReadPerFile)
     EXPECT_EQ(r.addressText, "http://two/a.txt\r\n");
     EXPECT_EQ(r.storedFiles, (std::vector<std::string>{a, b, c}));
     const auto commands = server.Commands();
-    const std::vector<std::string> expected = {"USER u", "PASS ",   "FEAT", "OPTS UTF8 ON",
-                                               "TYPE I", "CWD dir", "PASV", "STOR a.txt"};
+    const std::vector<std::string> expected = {"USER u",
+                                               "PASS ",
+                                               "FEAT",
+                                               "OPTS UTF8 ON",
+                                               "TYPE I",
+                                               "CWD dir",
+                                               "PASV",
+                                               "STOR a.txt.velmora-part",
+                                               "RNFR a.txt.velmora-part",
+                                               "RNTO a.txt"};
     ASSERT_GE(commands.size(), expected.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 8), expected);
-    EXPECT_EQ(commands[8].rfind("PORT ", 0), 0u) << commands[8];
-    EXPECT_EQ(commands[9], "STOR b.txt");
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 10), expected);
+    EXPECT_EQ(commands[10].rfind("PORT ", 0), 0u) << commands[10];
+    EXPECT_EQ(commands[11], "STOR b.txt.velmora-part");
 }
 
 } // namespace

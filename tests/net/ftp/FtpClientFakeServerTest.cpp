@@ -83,8 +83,16 @@ TEST_F(FtpClientFake, PlainUploadSendsExactlyTheseCommands)
     client.Disconnect();
     EXPECT_FALSE(client.Connected());
 
-    const std::vector<std::string> expected = {"USER bob", "PASS " + kPassword, "FEAT", "OPTS UTF8 ON",
-                                               "TYPE I",   "CWD pub/files",     "PASV", "STOR a b.txt",
+    const std::vector<std::string> expected = {"USER bob",
+                                               "PASS " + kPassword,
+                                               "FEAT",
+                                               "OPTS UTF8 ON",
+                                               "TYPE I",
+                                               "CWD pub/files",
+                                               "PASV",
+                                               "STOR a b.txt.velmora-part",
+                                               "RNFR a b.txt.velmora-part",
+                                               "RNTO a b.txt",
                                                "QUIT"};
     EXPECT_EQ(CommandsAfterQuit(server), expected);
     EXPECT_EQ(server.Stored().at("a b.txt"), "hello");
@@ -145,7 +153,7 @@ TEST_F(FtpClientFake, ActiveModeSendsPortAndServerConnectsBack)
     const auto commands = CommandsAfterQuit(server);
     ASSERT_GE(commands.size(), 7u);
     EXPECT_EQ(commands[5].rfind("PORT 127,0,0,1,", 0), 0u) << commands[5];
-    EXPECT_EQ(commands[6], "STOR active.bin");
+    EXPECT_EQ(commands[6], "STOR active.bin.velmora-part");
     EXPECT_EQ(server.Stored().at("active.bin"), test::PatternBytes(300000, 1));
 }
 
@@ -204,6 +212,7 @@ TEST_F(FtpClientFake, ActiveModeRefusalOnTheControlConnectionEndsTheWait)
         FtpClient client;
         Configure(client, server);
         client.SetPassive(false);
+        client.SetSafeReplace(false); // a refused STOR here is about the data connection, not the name
         const auto limit = 30s;
         client.SetLimits({5000ms, limit});
         client.Connect();
@@ -412,7 +421,7 @@ TEST_F(FtpClientFake, DisconnectFromAnotherThreadEndsAStalledStorAtOnce)
                 error = e.what();
             }
         });
-        while (server.Commands().empty() || server.Commands().back() != "STOR f.bin")
+        while (server.Commands().empty() || server.Commands().back() != "STOR f.bin.velmora-part")
             std::this_thread::sleep_for(5ms);
         std::this_thread::sleep_for(300ms);
         const auto start = std::chrono::steady_clock::now();
@@ -474,9 +483,24 @@ TEST_F(FtpClientFakeTls, SecureUploadSendsExactlyTheseCommandsAndResumesTheSessi
     client.Put(File("two.bin", test::PatternBytes(1 << 20, 4)));
     client.Disconnect();
 
-    const std::vector<std::string> expected = {
-        "AUTH SSL", "USER bob", "PASS " + kPassword, "PBSZ 0", "PROT P",       "FEAT", "OPTS UTF8 ON", "TYPE I",
-        "CWD www",  "PASV",     "STOR one.txt",      "PASV",   "STOR two.bin", "QUIT"};
+    const std::vector<std::string> expected = {"AUTH SSL",
+                                               "USER bob",
+                                               "PASS " + kPassword,
+                                               "PBSZ 0",
+                                               "PROT P",
+                                               "FEAT",
+                                               "OPTS UTF8 ON",
+                                               "TYPE I",
+                                               "CWD www",
+                                               "PASV",
+                                               "STOR one.txt.velmora-part",
+                                               "RNFR one.txt.velmora-part",
+                                               "RNTO one.txt",
+                                               "PASV",
+                                               "STOR two.bin.velmora-part",
+                                               "RNFR two.bin.velmora-part",
+                                               "RNTO two.bin",
+                                               "QUIT"};
     EXPECT_EQ(CommandsAfterQuit(server), expected);
     EXPECT_EQ(server.Stored().at("one.txt"), "first");
     EXPECT_EQ(server.Stored().at("two.bin"), test::PatternBytes(1 << 20, 4));
