@@ -17,6 +17,14 @@ class Transport {
 public:
     // The name a file is sent under before it is renamed onto its own.
     static std::string PartName(const std::string& name) { return name + ".velmora-part"; }
+    // The name a user knows for what went on the wire: a part file's own name, else the name.
+    static std::string PublishedName(const std::string& sent)
+    {
+        const std::string suffix = PartName({});
+        const bool part =
+            sent.size() > suffix.size() && sent.compare(sent.size() - suffix.size(), suffix.size(), suffix) == 0;
+        return part ? sent.substr(0, sent.size() - suffix.size()) : sent;
+    }
 
     // bytes of this file sent so far, and the file's size
     using Progress = std::function<void(std::uint64_t sent, std::uint64_t total)>;

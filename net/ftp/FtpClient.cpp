@@ -381,7 +381,8 @@ void FtpClient::Transfer(const LocalFile& file, const std::string& name, const s
         ReadTransferReply(name);
         // A file cut below what was sent is no true copy of anything it held.
         if (file.ShorterThan(sent))
-            throw Final(file.Path() + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
+            throw Final(file.Path() + " が送信中に短くなったため、\"" + PublishedName(name) +
+                        "\" は正しく送れていません");
     } catch (const Refusal&) {
         throw;
     } catch (const Final&) {

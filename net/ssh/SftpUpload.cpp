@@ -1,5 +1,6 @@
 #include "net/ssh/SftpUpload.h"
 
+#include "net/Transport.h"
 #include "net/ssh/SftpChannel.h"
 #include "platform/Error.h"
 #include "platform/PrintableText.h"
@@ -132,7 +133,8 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
     // A file cut below what was sent is no true copy of anything it held.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset)
-        throw Error(localPath + " が送信中に短くなったため、\"" + name + "\" は正しく送れていません");
+        throw Error(localPath + " が送信中に短くなったため、\"" + Transport::PublishedName(name) +
+                    "\" は正しく送れていません");
 }
 
 } // namespace velmora
