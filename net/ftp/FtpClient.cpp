@@ -344,22 +344,27 @@ void FtpClient::FallBackToDirect(const std::string& why)
         m_trace("* " + why + "。この接続では以降、ファイルを直接その名前に書き込みます");
 }
 
-std::uint64_t FtpClient::ResumeOffset(const std::string& wireName, std::uint64_t fileSize)
+std::optional<std::uint64_t> FtpClient::StoredSize(const std::string& wireName)
 {
-    if (!m_session->restStream)
-        return 0;
     const FtpReply reply = m_session->control.Command("SIZE " + wireName);
     if (reply.code != 213)
-        return 0;
+        return std::nullopt;
     std::string text = reply.LastLine().size() > 4 ? reply.LastLine().substr(4) : std::string();
     while (!text.empty() && (text.back() == ' ' || text.back() == '\r'))
         text.pop_back();
     if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(text);
+}
+
+std::uint64_t FtpClient::ResumeOffset(const std::string& wireName, std::uint64_t fileSize)
+{
+    if (!m_session->restStream)
         return 0;
-    const std::uint64_t held = std::stoull(text);
-    if (held == 0 || held > fileSize)
+    const std::optional<std::uint64_t> held = StoredSize(wireName);
+    if (!held || *held == 0 || *held > fileSize)
         return 0;
-    return held;
+    return *held;
 }
 
 void FtpClient::Transfer(const LocalFile& file, const std::string& name, const std::string& wireName,
@@ -383,6 +388,11 @@ void FtpClient::Transfer(const LocalFile& file, const std::string& name, const s
         if (file.ShorterThan(sent))
             throw Final(file.Path() + " が送信中に短くなったため、\"" + PublishedName(name) +
                         "\" は正しく送れていません");
+        // A data connection cut on its way can still end in 226: a server takes the end of the
+        // stream for the end of the file. The size it holds tells (where it answers SIZE).
+        if (const std::optional<std::uint64_t> held = StoredSize(wireName); held && *held != sent)
+            throw ConnectionLost("\"" + PublishedName(name) + "\" はサーバーに " + std::to_string(*held) +
+                                 " バイトしか届いていません (" + std::to_string(sent) + " バイト送信)");
     } catch (const Refusal&) {
         throw;
     } catch (const Final&) {

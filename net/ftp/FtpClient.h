@@ -104,6 +104,8 @@ private:
     void OpenDataChannel(DataChannel& channel);
     void EnterPassive(DataChannel& channel);
     void OfferActive(DataChannel& channel);
+    // The size the server gives for a file in the folder; none when it does not answer SIZE.
+    std::optional<std::uint64_t> StoredSize(const std::string& wireName);
     std::uint64_t ResumeOffset(const std::string& wireName, std::uint64_t fileSize);
     void Transfer(const LocalFile& file, const std::string& name, const std::string& wireName, std::uint64_t offset,
                   const Progress& progress);

@@ -226,12 +226,13 @@ TEST_F(UploadJobTest, ValuesThatMayChangeAreReadPerFile)
                                                "CWD dir",
                                                "PASV",
                                                "STOR a.txt.velmora-part",
+                                               "SIZE a.txt.velmora-part",
                                                "RNFR a.txt.velmora-part",
                                                "RNTO a.txt"};
     ASSERT_GE(commands.size(), expected.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 10), expected);
-    EXPECT_EQ(commands[10].rfind("PORT ", 0), 0u) << commands[10];
-    EXPECT_EQ(commands[11], "STOR b.txt.velmora-part");
+    EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 11), expected);
+    EXPECT_EQ(commands[11].rfind("PORT ", 0), 0u) << commands[11];
+    EXPECT_EQ(commands[12], "STOR b.txt.velmora-part");
 }
 
 } // namespace

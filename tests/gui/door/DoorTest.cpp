@@ -1,6 +1,7 @@
 // The door window against real account files, a real settings file and real FTP servers.
 #include "BoxCatcher.h"
 #include "support/FakeFtpServer.h"
+#include "support/FaultProxy.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -150,6 +151,7 @@ private slots:
     void dropStoresFilesCopiesAddressesAndRingsTheAccountsDing();
     void dropWithCopyOptionOffLeavesTheClipboardAlone();
     void failingDropLeavesTheClipboardAloneAndStaysSilent();
+    void dropCutMidFileSaysItReconnectsAndStoresTheFileOnce();
     void dropDuringAnUploadRunsAfterIt();
     void dropEventTakesOnlyLocalFilesAndOnlyCopies();
     void closingDuringAnUploadEndsItAtOnce();
@@ -620,6 +622,37 @@ void DoorTest::dropWithCopyOptionOffLeavesTheClipboardAlone()
     // No ding.wav in the account folder: the built-in chime.
     QCOMPARE(sound.count(), 1);
     QCOMPARE(sound.first().at(0).toUrl().scheme(), QStringLiteral("qrc"));
+}
+
+// The data connection cut in the middle of a file: the tooltip says the door is connecting again
+// while it waits, the file arrives whole, and its address is on the clipboard once.
+void DoorTest::dropCutMidFileSaysItReconnectsAndStoresTheFileOnce()
+{
+    velmora::test::PyftpdServer server;
+    constexpr std::uint64_t kSize = 4 << 20;
+    velmora::test::FaultProxy proxy(server.Host(), velmora::test::FaultProxy::Mode::Ftp, {kSize / 2});
+    AddAccount(std::string("site"), proxy.Host(), server.User(), server.Password(), "http://example.test/up/");
+    const std::string bytes = velmora::test::PatternBytes(kSize, 5);
+    velmora::test::WriteFile(m_files / "big.bin", bytes);
+
+    auto door = MakeDoor();
+    QStringList tips;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (tips.isEmpty() || tips.last() != door->toolTip())
+            tips << door->toolTip();
+    });
+    watch.start(10);
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    door->dropsDrop({QString::fromStdString(m_files / "big.bin")});
+    QVERIFY(finished.wait(60000));
+    watch.stop();
+    QCOMPARE(finished.first().at(0).toBool(), true);
+    QCOMPARE(proxy.Cuts(), 1);
+    QVERIFY(velmora::test::ReadFile(server.Root() + "/big.bin") == bytes);
+    QVERIFY2(tips.contains(QStringLiteral("再接続しています (1/3)")), qPrintable(tips.join(QStringLiteral(" | "))));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://example.test/up/big.bin\n"));
+    QVERIFY(door->toolTip().startsWith(QStringLiteral("1 ファイルをアップロードしました")));
 }
 
 void DoorTest::failingDropLeavesTheClipboardAloneAndStaysSilent()

@@ -91,6 +91,7 @@ TEST_F(FtpClientFake, PlainUploadSendsExactlyTheseCommands)
                                                "CWD pub/files",
                                                "PASV",
                                                "STOR a b.txt.velmora-part",
+                                               "SIZE a b.txt.velmora-part",
                                                "RNFR a b.txt.velmora-part",
                                                "RNTO a b.txt",
                                                "QUIT"};
@@ -494,10 +495,12 @@ TEST_F(FtpClientFakeTls, SecureUploadSendsExactlyTheseCommandsAndResumesTheSessi
                                                "CWD www",
                                                "PASV",
                                                "STOR one.txt.velmora-part",
+                                               "SIZE one.txt.velmora-part",
                                                "RNFR one.txt.velmora-part",
                                                "RNTO one.txt",
                                                "PASV",
                                                "STOR two.bin.velmora-part",
+                                               "SIZE two.bin.velmora-part",
                                                "RNFR two.bin.velmora-part",
                                                "RNTO two.bin",
                                                "QUIT"};
