@@ -319,6 +319,12 @@ void FtpClient::Put(const std::string& localPath, const std::string& remoteName,
         } catch (const ConnectionLost& e) {
             throw ConnectionLost(std::string(e.what()) + " (途中までのファイル \"" + part +
                                  "\" がサーバーに残っている可能性があります)");
+        } catch (const CertificateError& e) {
+            // Refused on the data connection, after STOR made the part: the conversation is out of
+            // step, so the part cannot be removed safely. The published file was never touched.
+            throw CertificateError(std::string(e.what()) + " (途中までのファイル \"" + part +
+                                       "\" がサーバーに残っている可能性があります)",
+                                   e.problem(), e.facts(), e.host(), e.pinned());
         } catch (const Final& e) {
             // The transfer failed but the connection is sound: the part file goes, the old
             // file under the name was never touched.
