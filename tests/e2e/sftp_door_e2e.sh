@@ -19,18 +19,9 @@ start_x_session "$work"
 mkdir -p "$work/sshroot" "$work/home" "$work/drop" "$work/user"
 export HOME="$work/user" # ~/.ssh must stay untouched
 unset SSH_AUTH_SOCK
-ssh-keygen -q -t ed25519 -N '' -f "$work/host_key" || fail "ssh-keygen"
-fingerprint=$(ssh-keygen -l -f "$work/host_key.pub" | awk '{print $2}')
 ssh_password="sftp-e2e-pw-$$"
-/usr/bin/python3 "$here/../support/asyncssh_sftp_server.py" --root "$work/sshroot" --user uploader \
-  --password "$ssh_password" --host-key "$work/host_key" >"$work/ssh.port" 2>"$work/ssh.err" &
-E2E_PIDS+=($!)
-for i in $(seq 100); do
-  [ -s "$work/ssh.port" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$work/ssh.port")
-[ -n "$port" ] || fail "the SSH server did not start: $(cat "$work/ssh.err")"
+start_sftp_server "$work" "$work/sshroot" uploader "$ssh_password"
+fingerprint=$(ssh-keygen -l -f "$work/host_key.pub" | awk '{print $2}')
 
 export VELMORA_HOME="$work/home"
 printf '%s' "$ssh_password" | "$velmora" account set "my site" --sftp --host "127.0.0.1:$port" \

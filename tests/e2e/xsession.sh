@@ -126,3 +126,19 @@ start_ftp_server() {
   port=$(head -n 1 "$dir/ftp.port")
   [ -n "$port" ] || fail "the FTP server did not start: $(cat "$dir/ftp.err")"
 }
+
+# An SFTP server (asyncssh) on loopback with the host key $dir/host_key (made here); its port in
+# `port`.
+start_sftp_server() {
+  local dir=$1 root=$2 user=$3 password=$4 i
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key" || fail "ssh-keygen"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/asyncssh_sftp_server.py" --root "$root" \
+    --user "$user" --password "$password" --host-key "$dir/host_key" >"$dir/ssh.port" 2>"$dir/ssh.err" &
+  E2E_PIDS+=($!)
+  for i in $(seq 100); do
+    [ -s "$dir/ssh.port" ] && break
+    sleep 0.1
+  done
+  port=$(head -n 1 "$dir/ssh.port")
+  [ -n "$port" ] || fail "the SSH server did not start: $(cat "$dir/ssh.err")"
+}
