@@ -255,7 +255,10 @@ TEST_F(UploadJobSftpTest, AStalledServerEndsTheDropAtItsTimeLimit)
     m_clients.sftp().SetLimits({std::chrono::milliseconds(20000), std::chrono::milliseconds(1500)});
     const std::string big = File("big.bin", test::PatternBytes(64 << 20, 4));
     bool stopped = false;
-    const UploadResult r = UploadJob(m_clients, m_state).Run({big}, [&](std::uint64_t sent, std::uint64_t) {
+    // The limit alone: the tries after a lost connection have tests of their own.
+    UploadJob job(m_clients, m_state);
+    job.SetRetry({0, {}});
+    const UploadResult r = job.Run({big}, [&](std::uint64_t sent, std::uint64_t) {
         if (!stopped && sent > (1 << 20)) {
             ::kill(server.Pid(), SIGSTOP);
             stopped = true;
