@@ -125,8 +125,14 @@ TEST(ResumeWithoutRest, FileStartsOverAndSucceeds)
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(proxy.Cuts(), 1);
     EXPECT_TRUE(server.Stored()["f.bin"] == bytes);
-    for (const std::string& c : server.Commands())
-        EXPECT_TRUE(c.rfind("REST", 0) != 0 && c.rfind("SIZE", 0) != 0) << c;
+    // No REST, and no SIZE asked to resume: SIZE comes only right after a STOR, as the check of
+    // what the server holds of the file just sent.
+    const std::vector<std::string> commands = server.Commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        EXPECT_NE(commands[i].rfind("REST", 0), 0u) << commands[i];
+        if (commands[i].rfind("SIZE", 0) == 0)
+            EXPECT_TRUE(i > 0 && commands[i - 1].rfind("STOR", 0) == 0) << commands[i];
+    }
     EXPECT_EQ(r.addressText, "https://example.jp/f.bin\r\n");
 }
 
