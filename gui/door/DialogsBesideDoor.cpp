@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +25,12 @@ bool DialogsBesideDoor::eventFilter(QObject* watched, QEvent* event)
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->windowHandle() == watched && widget != &m_door && widget->windowType() == Qt::Dialog) {
             Place(*widget);
+            // Some window managers place a new window by their own rule (under the pointer, say)
+            // now and then: a second look once it is on the screen moves it off the door again.
+            QTimer::singleShot(250, widget, [this, dialog = QPointer<QWidget>(widget)] {
+                if (dialog && dialog->isVisible() && m_door.isVisible())
+                    Place(*dialog);
+            });
             break;
         }
     }

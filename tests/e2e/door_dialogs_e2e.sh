@@ -46,11 +46,16 @@ frame_of() {
   echo "$((x - ${left:-0})) $((y - ${top:-0})) $((w + ${left:-0} + ${right:-0})) $((h + ${top:-0} + ${bottom:-0}))"
 }
 
-# Fails when the window's frame shares a pixel with the door.
+# Fails when the window's frame shares a pixel with the door, a second after it appeared (the
+# door takes a second look at a dialog the window manager placed by its own rule).
 clear_of_door() {
-  local id=$1 name=$2 fx fy fw fh dx dy dw dh
-  read -r fx fy fw fh < <(frame_of "$id")
+  local id=$1 name=$2 fx fy fw fh dx dy dw dh i
   read -r dx dy dw dh <<<"$door_rect"
+  for i in $(seq 20); do
+    read -r fx fy fw fh < <(frame_of "$id")
+    ((fx < dx + dw && dx < fx + fw && fy < dy + dh && dy < fy + fh)) || break
+    sleep 0.1
+  done
   if ((fx < dx + dw && dx < fx + fw && fy < dy + dh && dy < fy + fh)); then
     fail "$name ($fw x $fh at $fx,$fy) lies under the door ($door_rect)"
   fi
@@ -80,9 +85,9 @@ door_menu() {
 echo "== the server list, opened and closed without a click, beside the door"
 door_menu Down Down Return
 list=$(wait_window "アカウントリスト") || fail "no account list"
+clear_of_door "$list" "the account list"
 shot "$work/screen.png"
 cp "$work/screen.png" "$artifacts/dialogs-account-list.png"
-clear_of_door "$list" "the account list"
 above_door "$list" "the account list"
 keys_to "$list" Escape
 gone_window "アカウントリスト" || fail "Escape did not close the account list"
@@ -102,9 +107,9 @@ cmp -s "$work/drop/looked.txt" "$work/beta/root/looked.txt" ||
 echo "== the about box beside the door"
 door_menu Up Up Return
 about=$(wait_window "バージョン情報") || fail "no about box"
+clear_of_door "$about" "the about box"
 shot "$work/screen.png"
 cp "$work/screen.png" "$artifacts/dialogs-about.png"
-clear_of_door "$about" "the about box"
 above_door "$about" "the about box"
 keys_to "$about" Return
 gone_window "バージョン情報" || fail "the about box did not close"

@@ -38,14 +38,20 @@ start_x_session() {
   local display
   read -r -t 20 display <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
   export DISPLAY=":$display"
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
-  local i
-  for i in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  # On a loaded machine openbox now and then never comes up: it gets two more chances.
+  local i attempt pid
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$dir/openbox.log" 2>&1 &
+    pid=$!
+    E2E_PIDS+=($pid)
+    for i in $(seq 150); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    echo "(openbox did not come up, attempt $attempt)" >>"$dir/openbox.log"
   done
-  fail "openbox did not start (see $dir/openbox.log)"
+  fail "openbox did not start: $(cat "$dir/openbox.log")"
 }
 
 wait_window() {
