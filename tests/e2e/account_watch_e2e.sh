@@ -36,16 +36,6 @@ on_server() { # NAME [FOLDER]: waits until the file is on the server, byte for b
   done
   return 1
 }
-clipboard_is() {
-  local i clip
-  for i in $(seq 50); do
-    clip=$(xclip -o -selection clipboard 2>/dev/null)
-    [ "$clip" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "clipboard: '$clip'" >&2
-  return 1
-}
 hand_over() { # NAME: the file handed to the running door
   printf 'content of %s %s\n' "$1" "$$" >"$work/drop/$1"
   "$velmora" "$work/drop/$1" >"$work/handoff.log" 2>&1 || fail "velmora $1: $(cat "$work/handoff.log")"

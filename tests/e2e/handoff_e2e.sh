@@ -42,16 +42,6 @@ on_server() { # NAME [FOLDER]: waits until the file is on the server, byte for b
   done
   return 1
 }
-clipboard_is() {
-  local i clip
-  for i in $(seq 50); do
-    clip=$(xclip -o -selection clipboard 2>/dev/null)
-    [ "$clip" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "clipboard: '$clip'" >&2
-  return 1
-}
 stop_door() {
   local pid=$1 i
   [ -n "$pid" ] || fail "no door to stop"

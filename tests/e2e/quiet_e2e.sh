@@ -35,16 +35,6 @@ on_server() { # NAME: waits until the file is on the server, byte for byte
   done
   return 1
 }
-clipboard_is() {
-  local i clip
-  for i in $(seq 50); do
-    clip=$(xclip -o -selection clipboard 2>/dev/null)
-    [ "$clip" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "clipboard: '$clip'" >&2
-  return 1
-}
 
 (cd "$(dirname "$velmora")" && exec "$velmora") >"$work/door.out" 2>"$work/door.err" &
 door_pid=$!

@@ -148,3 +148,15 @@ start_sftp_server() {
   port=$(head -n 1 "$dir/ssh.port")
   [ -n "$port" ] || fail "the SSH server did not start: $(cat "$dir/ssh.err")"
 }
+
+# Waits until the clipboard holds exactly TEXT (5 s); on failure says what it holds.
+clipboard_is() {
+  local i clip
+  for i in $(seq 50); do
+    clip=$(xclip -o -selection clipboard 2>/dev/null)
+    [ "$clip" = "$1" ] && return 0
+    sleep 0.1
+  done
+  echo "clipboard: '$clip'" >&2
+  return 1
+}
