@@ -2,6 +2,7 @@
 #include "app/Version.h"
 #include "app/commands/AccountCommand.h"
 #include "app/commands/CommandLine.h"
+#include "app/commands/HistoryCommand.h"
 #include "app/commands/UploadCommand.h"
 #include "platform/Terminal.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         return RunAccountCommand(cmd.args, {std::cin, std::cout, std::cerr, StdinIsTerminal()});
     case CommandKind::Upload:
         return RunUploadCommand(cmd.args, std::cout, std::cerr, StderrIsTerminal());
+    case CommandKind::History:
+        return RunHistoryCommand(cmd.args, std::cout, std::cerr);
     case CommandKind::Door:
     case CommandKind::Open:
         return OpenInDoor(cmd.args);

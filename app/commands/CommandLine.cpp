@@ -16,6 +16,8 @@ Command ParseCommandLine(const std::vector<std::string>& argv)
         cmd.kind = CommandKind::Account;
     } else if (first == "upload") {
         cmd.kind = CommandKind::Upload;
+    } else if (first == "history") {
+        cmd.kind = CommandKind::History;
     } else if (first == "help") {
         cmd.kind = CommandKind::Help;
     } else {
@@ -60,6 +62,7 @@ std::string HelpText()
            "  account check NAME              ファイルを送らずにサーバーにつないで確かめます (FTP・FTPS・SFTP)\n"
            "  account remove NAME             アカウントを削除します\n"
            "  upload [--account NAME] FILE... ファイルをアップロードし、アドレスを表示します\n"
+           "  history [--count N]             公開したファイルの履歴を表示します (最新が最後)\n"
            "  -V, --version                   バージョンを表示します\n"
            "  -h, --help                      この説明を表示します\n"
            "\n"

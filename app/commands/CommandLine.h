@@ -8,7 +8,7 @@ namespace velmora {
 // What the command line asks for, before any window exists.
 // Open: words that name no command are files for the door (`velmora -- NAME` for a file named
 // like a command); Door is the door with no files.
-enum class CommandKind { Door, Open, Version, Help, Account, Upload, UsageError };
+enum class CommandKind { Door, Open, Version, Help, Account, Upload, History, UsageError };
 
 struct Command {
     CommandKind kind = CommandKind::Door;

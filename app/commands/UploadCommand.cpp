@@ -5,6 +5,7 @@
 #include "app/commands/HostKeyHint.h"
 #include "app/commands/Options.h"
 #include "app/commands/UploadArguments.h"
+#include "app/history/History.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Activation.h"
 #include "app/upload/Settings.h"
@@ -161,6 +162,7 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
         UploadJob::Retry retry;
         retry.tries = parsed.retries;
         job.SetRetry(retry);
+        job.SetHistory(HistoryPath());
         job.SetStatus([&err](const std::string& text) {
             if (!text.empty())
                 err << "\n" << text << "\n" << std::flush;
@@ -169,6 +171,8 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (!result.notice.empty() && result.ok)
         err << result.notice << "\n";
+    if (!result.historyError.empty())
+        err << kMessagePrefix << result.historyError << "\n";
     // One address per stored file, also when a later file failed.
     std::string text = result.addressText;
     for (std::size_t pos; (pos = text.find("\r\n")) != std::string::npos;) {

@@ -1,5 +1,6 @@
 #include "app/upload/UploadJob.h"
 
+#include "app/history/History.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
 #include "app/upload/RepeatedNames.h"
@@ -12,6 +13,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -116,6 +118,18 @@ void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account
     }
 }
 
+void UploadJob::Remember(UploadResult& result, const std::string& address) const
+{
+    // Said once per drop; the upload goes on whatever the history file does.
+    if (m_history.empty() || !result.historyError.empty())
+        return;
+    try {
+        AppendHistory(m_history, {LocalTimeText(std::time(nullptr)), result.account, address});
+    } catch (const std::exception& e) {
+        result.historyError = e.what();
+    }
+}
+
 UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
     : m_transports(transports), m_account(account)
 {
@@ -172,8 +186,10 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
             });
             done += fileSize;
             result.storedFiles.push_back(path);
+            const std::string address = m_account.url() + name;
+            Remember(result, address);
             if (m_account.copyOption())
-                result.addressText += m_account.url() + name + "\r\n";
+                result.addressText += address + "\r\n";
         }
     } catch (const CertificateError& e) {
         result.message = e.what();

@@ -37,6 +37,7 @@ struct UploadResult {
     std::vector<std::string> dropped;            // the drop, to send again after a decision
     std::optional<HostKeyQuestion> hostKey;      // the connection was refused for this host key
     std::string notice;                          // what went otherwise than asked, though it worked (direct writes)
+    std::string historyError;                    // the history file refused a line; the files are stored all the same
 };
 
 // The text shown while the job waits to connect again: try `attempt` of `of`.
@@ -69,6 +70,8 @@ public:
 
     void SetRetry(const Retry& retry) { m_retry = retry; }
     void SetStatus(Status status) { m_status = std::move(status); }
+    // The history file that gets a line for each stored file; none when empty.
+    void SetHistory(std::string path) { m_history = std::move(path); }
 
     UploadResult Run(const std::vector<std::string>& paths, const Progress& progress = {},
                      const ConnectedChanged& connectedChanged = {});
@@ -77,11 +80,13 @@ private:
     struct Attempt;
     void PutWithRetries(Transport& client, const AccountSnapshot& account, const std::string& path,
                         const std::string& name, const Transport::Progress& progress);
+    void Remember(UploadResult& result, const std::string& address) const;
 
     Transports& m_transports;
     const AccountInEffect& m_account;
     Retry m_retry;
     Status m_status;
+    std::string m_history;
 };
 
 } // namespace velmora

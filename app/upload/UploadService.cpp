@@ -1,5 +1,6 @@
 #include "app/upload/UploadService.h"
 
+#include "app/history/History.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
@@ -14,6 +15,7 @@ UploadService::UploadService(const AccountInEffect& account, UploadQueue::Events
                const UploadJob::ConnectedChanged& connectedChanged) {
             UploadJob job(*m_clients, m_account);
             job.SetStatus(m_status);
+            job.SetHistory(HistoryPath());
             return job.Run(paths, progress, connectedChanged);
         },
         [this] { m_clients->Disconnect(); }, std::move(events));

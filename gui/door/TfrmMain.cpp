@@ -1,6 +1,7 @@
 #include "gui/door/TfrmMain.h"
 
 #include "accounts/AccountStore.h"
+#include "app/history/History.h"
 #include "app/trust/CertificateDecision.h"
 #include "app/trust/HostKeyDecision.h"
 #include "app/upload/Activation.h"
@@ -13,6 +14,7 @@
 #include "gui/door/DialogPlacement.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/FailureMark.h"
+#include "gui/door/RecentUploadsMenu.h"
 #include "gui/door/ScreenPixels.h"
 #include "gui/door/TfrmCertificate.h"
 #include "gui/door/TfrmHostKey.h"
@@ -108,6 +110,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_pop->addAction(ui->mnuEditServerList);
     m_pop->addSeparator()->setObjectName(QStringLiteral("N2"));
     m_pop->addAction(ui->mnuUp);
+    m_recent = new RecentUploadsMenu(HistoryPath(), this);
+    m_pop->addMenu(m_recent->menu());
     m_pop->addAction(ui->mnuAbout);
     m_pop->addAction(ui->mnuExit);
     m_serverGroup = new QActionGroup(this);
@@ -118,6 +122,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(ui->mnuUp, &QAction::triggered, this, &TfrmMain::mnuUpClick);
     connect(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
     connect(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+    connect(m_recent, &RecentUploadsMenu::copied, this, [this](const QString& address) {
+        setToolTip(QStringLiteral("%1 をクリップボードにコピーしました（%2）").arg(address, Now()));
+    });
 
     m_sound = new CompletionSound(this);
     m_failureMark = new FailureMark(FailureMark::kDefaultMs, this);
@@ -602,6 +609,8 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     QString done = QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now());
     if (!result.notice.empty())
         done += QStringLiteral("\n") + QString::fromStdString(result.notice);
+    if (!result.historyError.empty())
+        done += QStringLiteral("\n") + QString::fromStdString(result.historyError);
     setToolTip(done);
     emit uploadFinished(true, {});
 }

@@ -31,12 +31,13 @@ namespace velmora {
 class CompletionSound;
 class ConfigWatch;
 class FailureMark;
+class RecentUploadsMenu;
 class UploadService;
 
 // The door: a 40 x 40 always-on-top picture that takes dropped files to the active account's
 // server. Closed while the FTP client is disconnected, open while it is connected. Its right-click
-// menu `pop` selects the server, edits the server list, switches the copy option, shows the about
-// box and ends the program.
+// menu `pop` selects the server, edits the server list, switches the copy option, copies a recent
+// upload's address again, shows the about box and ends the program.
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -156,6 +157,7 @@ private:
     bool m_configChanged = false; // a change waits for the running upload or the open menu
     bool m_rereading = false;
     FailureMark* m_failureMark = nullptr;
+    RecentUploadsMenu* m_recent = nullptr;
     TrustQuestions m_questions;
     bool m_endingSession = false;
     bool m_closed = false; // settings written, uploads stopped: the program is ending

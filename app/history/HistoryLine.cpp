@@ -1,0 +1,106 @@
+#include "app/history/HistoryLine.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+std::string Escaped(std::string_view value)
+{
+    std::string text;
+    text.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\')
+            text += "\\\\";
+        else if (c == '\t')
+            text += "\\t";
+        else if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (byte < 0x20 || byte == 0x7f) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            text += hex;
+        } else
+            text += c;
+    }
+    return text;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// An escape this file never writes is kept as it stands.
+std::string Unescaped(std::string_view text)
+{
+    std::string value;
+    value.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            value += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == '\\' || next == 't' || next == 'n' || next == 'r') {
+            value += next == '\\' ? '\\' : next == 't' ? '\t' : next == 'n' ? '\n' : '\r';
+            ++i;
+        } else if (next == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
+            value += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+            i += 3;
+        } else
+            value += '\\';
+    }
+    return value;
+}
+
+} // namespace
+
+std::string HistoryLine(const HistoryEntry& entry)
+{
+    return Escaped(entry.time) + "\t" + Escaped(entry.account) + "\t" + Escaped(entry.address) + "\n";
+}
+
+std::optional<HistoryEntry> ParseHistoryLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos)
+            break;
+        start = tab + 1;
+    }
+    if (fields.size() != 3 || fields[2].empty())
+        return std::nullopt;
+    return HistoryEntry{Unescaped(fields[0]), Unescaped(fields[1]), Unescaped(fields[2])};
+}
+
+std::string LocalTimeText(std::time_t moment)
+{
+    std::tm local{};
+    if (::localtime_r(&moment, &local) == nullptr)
+        return {};
+    char text[64];
+    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0)
+        return {};
+    // strftime writes the offset as +0900; ISO 8601's extended form has the colon.
+    std::string result = text;
+    if (result.size() >= 5)
+        result.insert(result.size() - 2, ":");
+    return result;
+}
+
+} // namespace velmora
