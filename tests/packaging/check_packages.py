@@ -140,12 +140,13 @@ def main():
         # help texts name, and every protocol in their first lines.
         for man in ("share/man/man1/velmora.1.gz", "share/man/ja/man1/velmora.1.gz"):
             page = gzip.decompress((usr / man).read_bytes()).decode().replace("\\-", "-")
-            for words in (["--help"], ["account", "--help"], ["upload", "--help"]):
+            for words in (["--help"], ["account", "--help"], ["upload", "--help"], ["history", "--help"]):
                 result = run([velmora] + words, env=env, cwd=scratch)
                 named = set(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", result.stdout))
                 named |= {" ".join(m) for m in re.findall(r"^\s+(account) (list|show|set|remove|check)",
                                                           result.stdout, re.M)}
                 named.add("upload")
+                named.add("history")
                 named.discard("--opt")  # the help's placeholder for any option
                 missing = sorted(word for word in named if word not in page)
                 check(result.returncode == 0 and not missing,

@@ -2,6 +2,8 @@
 // the real executable storing files on vsftpd over explicit TLS with session reuse required.
 #include "app/commands/UploadCommand.h"
 
+#include "app/commands/HistoryCommand.h"
+
 #include "accounts/AccountStore.h"
 #include "app/upload/Settings.h"
 #include "support/FakeFtpServer.h"
@@ -301,6 +303,41 @@ TEST_F(UploadCommandTest, TheProgramStoresFilesOverTlsWithSessionReuse)
     EXPECT_EQ(ReadFile(m_files / "stderr.txt"), ""); // no progress bar when stderr is a file
     EXPECT_TRUE(ReadFile(server.Root() + "/big file.bin") == test::PatternBytes((3 << 20) + 17, 7));
     EXPECT_EQ(ReadFile(server.Root() + "/小さい.txt"), "小");
+}
+
+} // namespace
+} // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Each stored file goes into the history that `velmora history` prints; a history that cannot be
+// written is said on standard error, and the upload still succeeds with its address printed.
+TEST_F(UploadCommandTest, StoredFilesReachTheHistoryWhichNeverFailsTheUpload)
+{
+    test::VsftpdServer server;
+    Account("site", server, false, "http://s/");
+    const std::string file = File("x.txt", "x");
+    struct Case {
+        bool historyIsFolder;
+        const char* err; // how standard error begins
+    };
+    const Case cases[] = {{false, ""}, {true, "velmora: 履歴ファイル "}};
+    for (const Case& c : cases) {
+        const std::string history = m_home / "history.tsv";
+        std::filesystem::remove_all(history);
+        if (c.historyIsFolder)
+            std::filesystem::create_directory(history);
+        const Outcome o = Run({file});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out, "http://s/x.txt\n");
+        EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+        if (c.historyIsFolder)
+            continue;
+        std::ostringstream out, err;
+        EXPECT_EQ(RunHistoryCommand({}, out, err), 0);
+        EXPECT_NE(out.str().find("\tsite\thttp://s/x.txt\n"), std::string::npos) << out.str();
+    }
 }
 
 } // namespace
