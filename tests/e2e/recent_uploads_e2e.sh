@@ -53,7 +53,7 @@ sleep 0.6
 xdotool key --delay 300 r
 sleep 0.6
 shot "$work/screen.png"
-convert "$work/screen.png" -crop 640x320+452+324 +repage "$artifacts/recent-menu.png"
+convert "$work/screen.png" -crop 824x320+200+324 +repage "$artifacts/recent-menu.png"
 xdotool key 2
 clipboard_is "$first" || fail "choosing the first drop did not put its address on the clipboard again"
 

@@ -64,7 +64,8 @@ private slots:
     void dropsToARealServerAreOfferedAgain();
 
 private:
-    std::unique_ptr<TfrmMain> MakeDoor(const std::string& host = "ftp.test");
+    // The door on one account "site" (at `server` when given).
+    std::unique_ptr<TfrmMain> MakeDoor(const velmora::test::RealFtpServer* server = nullptr);
     QMenu* Recent(const TfrmMain& door) const;
     // The submenu as it is when the user opens it.
     QList<QAction*> Open(const TfrmMain& door) const;
@@ -93,14 +94,14 @@ void RecentUploadsTest::cleanup()
     m_home.reset();
 }
 
-std::unique_ptr<TfrmMain> RecentUploadsTest::MakeDoor(const std::string& host)
+std::unique_ptr<TfrmMain> RecentUploadsTest::MakeDoor(const velmora::test::RealFtpServer* server)
 {
     if (ListAccountNames().empty()) {
         ServerAccount account;
         account.name = "site";
-        account.host = host;
-        account.user = "u";
-        account.password = "p";
+        account.host = server ? server->Host() : "ftp.test";
+        account.user = server ? server->User() : "u";
+        account.password = server ? server->Password() : "p";
         account.passive = true;
         account.dir = ".";
         account.url = "http://example.test/up/";
@@ -204,7 +205,7 @@ void RecentUploadsTest::dropsToARealServerAreOfferedAgain()
     velmora::test::PyftpdServer server;
     velmora::test::WriteFile(m_files / "first.txt", "1");
     velmora::test::WriteFile(m_files / "second.txt", "2");
-    auto door = MakeDoor(server.Host());
+    auto door = MakeDoor(&server);
     // Also with the copy option off: the history is not the clipboard.
     door->findChild<QAction*>(QStringLiteral("mnuUp"))->trigger();
     QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
@@ -214,6 +215,7 @@ void RecentUploadsTest::dropsToARealServerAreOfferedAgain()
     if (finished.count() < 2)
         QVERIFY(finished.wait(20000));
     QCOMPARE(finished.count(), 2);
+    QVERIFY2(finished.at(0).at(0).toBool() && finished.at(1).at(0).toBool(), qPrintable(door->toolTip()));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("untouched"));
 
     const QList<QAction*> items = Open(*door);
