@@ -62,6 +62,7 @@ private slots:
     void ownNames();
     void choosingOneCopiesItsAddressAgain();
     void dropsToARealServerAreOfferedAgain();
+    void aHistoryThatCannotBeWrittenLeavesTheDropDone();
 
 private:
     // The door on one account "site" (at `server` when given).
@@ -222,6 +223,29 @@ void RecentUploadsTest::dropsToARealServerAreOfferedAgain()
     QCOMPARE(Captions(items), (QStringList{"&1 second.txt", "&2 first.txt"}));
     items.at(1)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://example.test/up/first.txt"));
+}
+
+// A folder where the history should be: the drop still succeeds, its address is on the clipboard,
+// and the tooltip names the file that could not be written.
+void RecentUploadsTest::aHistoryThatCannotBeWrittenLeavesTheDropDone()
+{
+    velmora::test::PyftpdServer server;
+    velmora::test::WriteFile(m_files / "a.txt", "a");
+    QVERIFY(QDir().mkpath(QString::fromStdString(HistoryPath())));
+    auto door = MakeDoor(&server);
+    QSignalSpy finished(door.get(), &TfrmMain::uploadFinished);
+    door->dropsDrop({QString::fromStdString(m_files / "a.txt")});
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(door->toolTip()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://example.test/up/a.txt\n"));
+    QVERIFY2(door->toolTip().startsWith(QStringLiteral("1 ファイルをアップロードしました")),
+             qPrintable(door->toolTip()));
+    QVERIFY2(door->toolTip().contains(QStringLiteral("履歴ファイル ") + QString::fromStdString(HistoryPath())),
+             qPrintable(door->toolTip()));
+    const QList<QAction*> items = Open(*door);
+    QCOMPARE(Captions(items), QStringList{QStringLiteral("(なし)")});
+    QVERIFY(!items.first()->isEnabled());
+    QVERIFY(!items.first()->toolTip().isEmpty());
 }
 
 QTEST_MAIN(RecentUploadsTest)
