@@ -1,6 +1,7 @@
 #include "app/history/HistoryLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace velmora {
@@ -91,16 +92,20 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line)
 std::string LocalTimeText(std::time_t moment)
 {
     std::tm local{};
-    if (::localtime_r(&moment, &local) == nullptr)
+    std::tm utc{};
+    if (::localtime_r(&moment, &local) == nullptr || ::gmtime_r(&moment, &utc) == nullptr)
         return {};
+    // The offset from the two calendars rather than strftime's %z, which some C libraries write
+    // as the zone's name.
+    int days = local.tm_yday - utc.tm_yday;
+    if (local.tm_year != utc.tm_year)
+        days = local.tm_year > utc.tm_year ? 1 : -1;
+    const int minutes = days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
     char text[64];
-    if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0)
-        return {};
-    // strftime writes the offset as +0900; ISO 8601's extended form has the colon.
-    std::string result = text;
-    if (result.size() >= 5)
-        result.insert(result.size() - 2, ":");
-    return result;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, minutes < 0 ? '-' : '+',
+                  std::abs(minutes) / 60, std::abs(minutes) % 60);
+    return text;
 }
 
 } // namespace velmora

@@ -73,9 +73,9 @@ TEST(HistoryLineTest, LocalTimeCarriesItsOffset)
     // 2026-12-16 01:14:33 UTC
     constexpr std::time_t kMoment = 1797383673;
     const Case cases[] = {
-        {"UTC0", "2026-12-16T01:14:33+00:00"},
-        {"JST-9", "2026-12-16T10:14:33+09:00"},
-        {"NST3:30", "2026-12-15T21:44:33-03:30"},
+        {"UTC0", "2026-12-16T01:14:33+00:00"},    {"JST-9", "2026-12-16T10:14:33+09:00"},
+        {"NST3:30", "2026-12-15T21:44:33-03:30"}, {"LINT-14", "2026-12-16T15:14:33+14:00"},
+        {"BIT12", "2026-12-15T13:14:33-12:00"},
     };
     for (const Case& c : cases) {
         test::ScopedEnv zone("TZ", c.zone);
