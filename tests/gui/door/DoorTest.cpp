@@ -194,11 +194,12 @@ void DoorTest::menuHasItsItemsInOrder()
         Captions(door->pop()->actions()),
         (QStringList{QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"),
                      QStringLiteral("-"), QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
-                     QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
+                     QStringLiteral("クリップボードから公開(&P)"), QStringLiteral("バージョン情報(&A)"),
+                     QStringLiteral("終了(&E)")}));
     QStringList names;
     for (const QAction* a : door->pop()->actions())
         names << a->objectName();
-    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuAbout", "mnuExit"}));
+    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuPaste", "mnuAbout", "mnuExit"}));
     QCOMPARE(door->pop()->actions().first()->menu(), door->mnuServer());
     QAction* mnuUp = door->findChild<QAction*>(QStringLiteral("mnuUp"));
     QVERIFY(mnuUp->isCheckable());

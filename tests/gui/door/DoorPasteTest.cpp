@@ -1,0 +1,217 @@
+// Paste to publish on the door: what the clipboard holds goes to a real FTP server as a drop of it
+// would, by the menu item and by Ctrl+V, and the file made for it is gone once the drop has ended.
+#include "gui/support/TestHome.h"
+#include "support/RealServers.h"
+#include "support/TempDir.h"
+#include "support/TestFiles.h"
+
+#include "accounts/AccountStore.h"
+#include "gui/door/AppSetup.h"
+#include "gui/door/TfrmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <filesystem>
+
+using namespace velmora;
+
+namespace {
+
+void AddAccount(const std::string& host, const std::string& user, const std::string& password)
+{
+    ListAccountNames();
+    ServerAccount account;
+    account.name = "web";
+    account.host = host;
+    account.user = user;
+    account.password = password;
+    account.passive = true;
+    account.dir = ".";
+    account.url = "http://example.test/";
+    WriteAccount(account);
+}
+
+QImage Picture()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(x * 4, y * 5, 200 - x - y));
+    return image;
+}
+
+// The files on the server, by name.
+QStringList Stored(const std::string& root)
+{
+    return QDir(QString::fromStdString(root)).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What the paste folders left in the runtime folder.
+QStringList PasteFolders(const std::string& runtime)
+{
+    return QDir(QString::fromStdString(runtime))
+        .entryList({QStringLiteral("velmora-paste-*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+QAction* PasteItem(TfrmMain& door)
+{
+    for (QAction* item : door.pop()->actions())
+        if (item->objectName() == QLatin1String("mnuPaste"))
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+class DoorPasteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetUpApplication(*qApp); }
+
+    void pastedContentIsPublishedAsADrop_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("loginOk");
+        QTest::newRow("image by the menu") << "image" << false << true;
+        QTest::newRow("image by Ctrl+V") << "image" << true << true;
+        QTest::newRow("text by Ctrl+V") << "text" << true << true;
+        QTest::newRow("file list by the menu") << "files" << false << true;
+        QTest::newRow("image, login refused") << "image" << false << false;
+    }
+    void pastedContentIsPublishedAsADrop()
+    {
+        QFETCH(QString, content);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, loginOk);
+        velmora::test::TestHome home;
+        velmora::test::TempDir runtime;
+        velmora::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        velmora::test::PyftpdServer server;
+        velmora::test::TempDir files;
+        AddAccount(server.Host(), server.User(), loginOk ? server.Password() : "wrong password");
+
+        auto* mime = new QMimeData;
+        QStringList expectedNames;
+        if (content == QLatin1String("image")) {
+            mime->setImageData(Picture());
+        } else if (content == QLatin1String("text")) {
+            mime->setText(QStringLiteral("貼り付けたメモ\n"));
+        } else {
+            velmora::test::WriteFile(files / "a.txt", "first");
+            velmora::test::WriteFile(files / "写真 1.bin", velmora::test::PatternBytes(70000, 3));
+            mime->setUrls({QUrl::fromLocalFile(QString::fromStdString(files / "a.txt")),
+                           QUrl::fromLocalFile(QString::fromStdString(files / "写真 1.bin"))});
+            expectedNames = QStringList{QStringLiteral("a.txt"), QStringLiteral("写真 1.bin")};
+        }
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        TfrmMain door;
+        door.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&door));
+        QSignalSpy finished(&door, &TfrmMain::uploadFinished);
+        QAction* paste = PasteItem(door);
+        QVERIFY(paste);
+        QCOMPARE(paste->shortcut(), QKeySequence(QKeySequence::Paste));
+        if (byKeys) {
+            door.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&door));
+            QTest::keySequence(&door, QKeySequence::Paste);
+        } else {
+            paste->trigger();
+        }
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.at(0).at(0).toBool(), loginOk);
+        QVERIFY(PasteFolders(runtime.path()).isEmpty()); // whatever the outcome
+        if (!loginOk) {
+            QVERIFY(Stored(server.Root()).isEmpty());
+            return;
+        }
+
+        const QStringList stored = Stored(server.Root());
+        if (content == QLatin1String("files")) {
+            QCOMPARE(stored, expectedNames);
+            QCOMPARE(velmora::test::ReadFile(server.Root() + "/a.txt"), "first");
+            QCOMPARE(velmora::test::ReadFile(server.Root() + "/写真 1.bin"), velmora::test::PatternBytes(70000, 3));
+            // The user's own files stay where they were.
+            QVERIFY(std::filesystem::exists(files / "a.txt"));
+        } else {
+            QCOMPARE(stored.size(), 1);
+            const QString name = stored.first();
+            const QString suffix = content == QLatin1String("image") ? QStringLiteral(".png") : QStringLiteral(".txt");
+            QVERIFY2(QRegularExpression(QStringLiteral("^clip-\\d{8}-\\d{6}\\") + suffix + "$").match(name).hasMatch(),
+                     qPrintable(name));
+            const std::string bytes = velmora::test::ReadFile(server.Root() + "/" + name.toStdString());
+            if (content == QLatin1String("image"))
+                QCOMPARE(
+                    QImage::fromData(QByteArray::fromStdString(bytes), "PNG").convertToFormat(QImage::Format_RGB32),
+                    Picture());
+            else
+                QCOMPARE(QString::fromStdString(bytes), QStringLiteral("貼り付けたメモ\n"));
+            expectedNames = QStringList{name};
+        }
+        QStringList addresses;
+        for (const QString& name : expectedNames)
+            addresses << QStringLiteral("http://example.test/") + name;
+        QCOMPARE(QGuiApplication::clipboard()->text(), addresses.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QVERIFY(door.toolTip().startsWith(QStringLiteral("%1 ファイルをアップロードしました").arg(addresses.size())));
+    }
+
+    void nothingUsableSendsNothingAndSaysSo_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty clipboard") << QStringList()
+                                         << "クリップボードに公開できるもの（ファイル、画像、テキスト）がありません";
+        QTest::newRow("web address") << QStringList{"https://example.jp/x.png"}
+                                     << "クリップボードのファイル一覧にローカルのファイルでないものがあります: "
+                                        "https://example.jp/x.png";
+    }
+    void nothingUsableSendsNothingAndSaysSo()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, said);
+        velmora::test::TestHome home;
+        velmora::test::TempDir runtime;
+        velmora::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        velmora::test::PyftpdServer server;
+        AddAccount(server.Host(), server.User(), server.Password());
+        auto* mime = new QMimeData;
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << QUrl(url);
+        if (!list.isEmpty())
+            mime->setUrls(list);
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        TfrmMain door;
+        door.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&door));
+        QSignalSpy finished(&door, &TfrmMain::uploadFinished);
+        PasteItem(door)->trigger();
+        QVERIFY2(door.toolTip().startsWith(said + QLatin1Char('\n')), qPrintable(door.toolTip()));
+        QVERIFY(PasteFolders(runtime.path()).isEmpty());
+
+        // Nothing was queued: a drop made afterwards is the first and only one to end.
+        velmora::test::TempDir files;
+        velmora::test::WriteFile(files / "later.txt", "later");
+        door.dropsDrop({QString::fromStdString(files / "later.txt")});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(finished.at(0).at(0).toBool());
+        QCOMPARE(Stored(server.Root()), QStringList{QStringLiteral("later.txt")});
+    }
+};
+
+QTEST_MAIN(DoorPasteTest)
+#include "DoorPasteTest.moc"
