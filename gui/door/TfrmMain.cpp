@@ -16,6 +16,7 @@
 #include "gui/door/PasteFolder.h"
 #include "gui/door/PasteFromClipboard.h"
 #include "gui/door/ScreenPixels.h"
+#include "gui/door/ShowAfterKeys.h"
 #include "gui/door/TfrmCertificate.h"
 #include "gui/door/TfrmHostKey.h"
 #include "gui/door/X11Window.h"
@@ -127,6 +128,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_sound = new CompletionSound(this);
     m_failureMark = new FailureMark(FailureMark::kDefaultMs, this);
     m_pasted = std::make_unique<PasteFolder>();
+    m_tipAfterKeys = new ShowAfterKeys([this] { ShowToolTipNow(); }, this);
     connect(m_failureMark, &FailureMark::changed, this, qOverload<>(&QWidget::update));
 
     // The worker's events arrive on its own thread; each is posted to the door's.
@@ -586,6 +588,12 @@ void TfrmMain::ShowFailure(const QString& message)
 void TfrmMain::ShowAtDoor(const QString& message)
 {
     setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+    ShowToolTipNow();
+    m_tipAfterKeys->Arm(); // the key that asked (Ctrl+V) would hide it again when released
+}
+
+void TfrmMain::ShowToolTipNow()
+{
     // Once, at once: the user need not think of hovering to learn that nothing was sent.
     if (isVisible())
         QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);

@@ -32,6 +32,7 @@ class CompletionSound;
 class ConfigWatch;
 class FailureMark;
 class PasteFolder;
+class ShowAfterKeys;
 class UploadService;
 
 // The door: a 40 x 40 always-on-top picture that takes dropped files to the active account's
@@ -139,6 +140,7 @@ private:
     void ShowFailure(const QString& message);
     // The message as the door's tooltip, shown at once.
     void ShowAtDoor(const QString& message);
+    void ShowToolTipNow();
     Settings CurrentSettings() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -163,6 +165,7 @@ private:
     bool m_rereading = false;
     FailureMark* m_failureMark = nullptr;
     std::unique_ptr<PasteFolder> m_pasted; // files made from the clipboard, until their drop ends
+    ShowAfterKeys* m_tipAfterKeys = nullptr;
     TrustQuestions m_questions;
     bool m_endingSession = false;
     bool m_closed = false; // settings written, uploads stopped: the program is ending

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -61,6 +62,15 @@ QStringList PasteFolders(const std::string& runtime)
 {
     return QDir(QString::fromStdString(runtime))
         .entryList({QStringLiteral("velmora-paste-*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The text of the tooltip shown now; empty when none is.
+QString ShownToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return static_cast<QLabel*>(w)->text();
+    return {};
 }
 
 QAction* PasteItem(TfrmMain& door)
@@ -170,16 +180,20 @@ private slots:
     void nothingUsableSendsNothingAndSaysSo_data()
     {
         QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("byKeys");
         QTest::addColumn<QString>("said");
-        QTest::newRow("empty clipboard") << QStringList()
-                                         << "クリップボードに公開できるもの（ファイル、画像、テキスト）がありません";
-        QTest::newRow("web address") << QStringList{"https://example.jp/x.png"}
+        const QString nothing =
+            QStringLiteral("クリップボードに公開できるもの（ファイル、画像、テキスト）がありません");
+        QTest::newRow("empty clipboard, by the menu") << QStringList() << false << nothing;
+        QTest::newRow("empty clipboard, by Ctrl+V") << QStringList() << true << nothing;
+        QTest::newRow("web address") << QStringList{"https://example.jp/x.png"} << false
                                      << "クリップボードのファイル一覧にローカルのファイルでないものがあります: "
                                         "https://example.jp/x.png";
     }
     void nothingUsableSendsNothingAndSaysSo()
     {
         QFETCH(QStringList, urls);
+        QFETCH(bool, byKeys);
         QFETCH(QString, said);
         velmora::test::TestHome home;
         velmora::test::TempDir runtime;
@@ -198,8 +212,16 @@ private slots:
         door.show();
         QVERIFY(QTest::qWaitForWindowExposed(&door));
         QSignalSpy finished(&door, &TfrmMain::uploadFinished);
-        PasteItem(door)->trigger();
+        if (byKeys) {
+            door.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&door));
+            QTest::keySequence(&door, QKeySequence::Paste); // pressed and released
+        } else {
+            PasteItem(door)->trigger();
+        }
         QVERIFY2(door.toolTip().startsWith(said + QLatin1Char('\n')), qPrintable(door.toolTip()));
+        // Shown at once, and still after the keys were let go.
+        QTRY_COMPARE(ShownToolTip(), door.toolTip());
         QVERIFY(PasteFolders(runtime.path()).isEmpty());
 
         // Nothing was queued: a drop made afterwards is the first and only one to end.
