@@ -85,6 +85,22 @@ tooltip_shown() {
   return 1
 }
 
+# The menu with its new item, for a look.
+xdotool mousemove --window "$door" 20 20 click 3
+sleep 0.6
+shot "$work/screen.png"
+convert "$work/screen.png" -crop 640x240+452+324 +repage "$artifacts/paste-menu.png"
+xdotool key Escape
+sleep 0.3
+
+echo "== an empty clipboard: nobody owns it yet"
+paste_by_keys
+tooltip_shown || fail "the door said nothing about an empty clipboard"
+shot "$work/screen.png"
+convert "$work/screen.png" -crop 1024x140+0+320 +repage "$artifacts/paste-empty.png"
+[ -z "$(ls "$work/ftproot")" ] || fail "something was sent: $(ls "$work/ftproot")"
+no_paste_folder_left
+
 echo "== an image by the menu item"
 convert -size 64x48 gradient:orange-navy -depth 8 "$work/first.png" || fail "convert"
 offer image/png "$work/first.png"
@@ -104,6 +120,15 @@ paste_by_keys
 name2=$(stored_as "$work/second.png") || fail "the image pasted by Ctrl+V is not on the server: $(ls "$work/ftproot")"
 [[ $name2 =~ ^clip-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "stored as '$name2'"
 clipboard_is "$url$name2" || fail "the second image's address is not on the clipboard"
+no_paste_folder_left
+
+echo "== text by Ctrl+V"
+printf '貼り付けたメモ\nzweite Zeile\n' >"$work/memo.txt"
+offer UTF8_STRING "$work/memo.txt"
+paste_by_keys
+name3=$(stored_as "$work/memo.txt") || fail "the pasted text is not on the server: $(ls "$work/ftproot")"
+[[ $name3 =~ ^clip-[0-9]{8}-[0-9]{6}\.txt$ ]] || fail "stored as '$name3'"
+clipboard_is "$url$name3" || fail "the text's address is not on the clipboard"
 no_paste_folder_left
 
 before=$(ls "$work/ftproot" | LC_ALL=C sort)
@@ -138,7 +163,7 @@ cmp "$work/files/second file.bin" "$work/ftproot/second file.bin" || fail "secon
 clipboard_is "${url}first.txt"$'\n'"${url}second file.bin" || fail "the file list's addresses are not on the clipboard"
 [ -f "$work/files/first.txt" ] && [ -f "$work/files/second file.bin" ] || fail "a pasted file left its folder"
 
-# The unusable pastes sent nothing: the server holds the two images and the two files alone.
+# The unusable pastes sent nothing: the server holds the two images, the text and the two files.
 after=$(ls "$work/ftproot" | LC_ALL=C sort)
 expected=$(printf '%s\n' $before first.txt "second file.bin" | LC_ALL=C sort)
 [ "$after" = "$expected" ] || fail "on the server: '$after', expected '$expected'"

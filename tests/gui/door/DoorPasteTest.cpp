@@ -1,6 +1,7 @@
 // Paste to publish on the door: what the clipboard holds goes to a real FTP server as a drop of it
 // would, by the menu item and by Ctrl+V, and the file made for it is gone once the drop has ended.
 #include "gui/support/TestHome.h"
+#include "support/FakeFtpServer.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +26,9 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <memory>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -71,6 +77,13 @@ QString ShownToolTip()
         if (w->inherits("QTipLabel") && w->isVisible())
             return static_cast<QLabel*>(w)->text();
     return {};
+}
+
+mode_t Mode(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
 }
 
 QAction* PasteItem(TfrmMain& door)
@@ -232,6 +245,42 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(finished.at(0).at(0).toBool());
         QCOMPARE(Stored(server.Root()), QStringList{QStringLiteral("later.txt")});
+    }
+
+    void pastedFileGoesWhenTheDoorClosesFirst()
+    {
+        // A server that stalls after the greeting keeps the paste's upload running.
+        velmora::test::FakeFtpServer stalling;
+        stalling.On("USER", [](velmora::test::FakeSession& s, const std::string&) { s.Stall(); });
+        stalling.Start();
+        velmora::test::TestHome home;
+        velmora::test::TempDir runtime;
+        velmora::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        AddAccount(stalling.Host(), "user", "password");
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("still being sent"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        auto door = std::make_unique<TfrmMain>();
+        door->show();
+        QVERIFY(QTest::qWaitForWindowExposed(door.get()));
+        PasteItem(*door)->trigger();
+        QTRY_VERIFY(!stalling.Commands().empty());
+
+        // While it is sent, the file lies in a folder only the user can enter.
+        const QStringList folders = PasteFolders(runtime.path());
+        QCOMPARE(folders.size(), 1);
+        const QString folder = QString::fromStdString(runtime.path()) + folders.first();
+        QCOMPARE(Mode(folder), mode_t(0700));
+        QStringList pasted;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            pasted << it.next();
+        QCOMPARE(pasted.size(), 1);
+        QCOMPARE(Mode(pasted.first()), mode_t(0600));
+
+        door->close();
+        door.reset();
+        QVERIFY(!QFileInfo::exists(folder));
     }
 };
 
