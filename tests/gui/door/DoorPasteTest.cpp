@@ -1,9 +1,11 @@
 // Paste to publish on the door: what the clipboard holds goes to a real FTP server as a drop of it
 // would, by the menu item and by Ctrl+V, and the file made for it is gone once the drop has ended.
+#include "gui/support/ModalScript.h"
 #include "gui/support/TestHome.h"
 #include "support/FakeFtpServer.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
+#include "support/TestCa.h"
 #include "support/TestFiles.h"
 
 #include "accounts/AccountStore.h"
@@ -34,7 +36,7 @@ using namespace velmora;
 
 namespace {
 
-void AddAccount(const std::string& host, const std::string& user, const std::string& password)
+void AddAccount(const std::string& host, const std::string& user, const std::string& password, bool secure = false)
 {
     ListAccountNames();
     ServerAccount account;
@@ -45,6 +47,7 @@ void AddAccount(const std::string& host, const std::string& user, const std::str
     account.passive = true;
     account.dir = ".";
     account.url = "http://example.test/";
+    account.secure = secure;
     WriteAccount(account);
 }
 
@@ -245,6 +248,54 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QVERIFY(finished.at(0).at(0).toBool());
         QCOMPARE(Stored(server.Root()), QStringList{QStringLiteral("later.txt")});
+    }
+
+    void pastedFileWaitsForTheTrustQuestion_data()
+    {
+        QTest::addColumn<bool>("trust");
+        QTest::newRow("trusted: sent again") << true;
+        QTest::newRow("cancelled: not sent") << false;
+    }
+    void pastedFileWaitsForTheTrustQuestion()
+    {
+        // A self-signed server: the paste is refused, the question asked; the file made for it
+        // must outlive the refusal, so that "trust" sends it, and go after either answer.
+        QFETCH(bool, trust);
+        velmora::test::TestCa ca;
+        ca.TrustInThisProcess();
+        velmora::test::PyftpdServer server(velmora::test::ServerTls{ca.UntrustedCert(), ca.UntrustedKey()});
+        velmora::test::TestHome home;
+        velmora::test::TempDir runtime;
+        velmora::test::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.path());
+        AddAccount(server.Host(), server.User(), server.Password(), true);
+        auto* mime = new QMimeData;
+        mime->setText(QStringLiteral("after the question"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+
+        TfrmMain door;
+        QSignalSpy finished(&door, &TfrmMain::uploadFinished);
+        velmora::test::ModalScript script;
+        script.then(velmora::test::HasObjectName(QStringLiteral("TfrmCertificate")), [&](QWidget* w) {
+            if (trust)
+                QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+            else
+                QTest::keyClick(w, Qt::Key_Escape);
+        });
+        PasteItem(door)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), trust ? 2 : 1, 30000);
+        QVERIFY2(script.finished(), qPrintable(script.failure()));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        if (trust) {
+            QVERIFY2(finished.at(1).at(0).toBool(), qPrintable(finished.at(1).at(1).toString()));
+            const QStringList stored = Stored(server.Root());
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(velmora::test::ReadFile(server.Root() + "/" + stored.first().toStdString()),
+                     std::string("after the question"));
+        } else {
+            QTRY_VERIFY(door.toolTip().contains(QStringLiteral("確認がキャンセルされた")));
+            QVERIFY(Stored(server.Root()).isEmpty());
+        }
+        QTRY_VERIFY(PasteFolders(runtime.path()).isEmpty());
     }
 
     void pastedFileGoesWhenTheDoorClosesFirst()
