@@ -10,6 +10,7 @@
 
 #include "accounts/AccountStore.h"
 #include "gui/door/AppSetup.h"
+#include "gui/door/FailureMark.h"
 #include "gui/door/TfrmMain.h"
 
 #include <QAction>
@@ -160,6 +161,7 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), loginOk);
         QVERIFY(PasteFolders(runtime.path()).isEmpty()); // whatever the outcome
         if (!loginOk) {
+            QVERIFY(door.failureMark().shown()); // as a failed drop
             QVERIFY(Stored(server.Root()).isEmpty());
             return;
         }
