@@ -77,6 +77,7 @@ void UploadQueue::Work()
             result = UploadResult{};
             result.message = "アップロード中に不明なエラーが起きました";
         }
+        result.dropped = paths; // whoever made files for this drop knows when it is over
         if (m_events.finished)
             m_events.finished(result);
 

@@ -29,7 +29,7 @@ public:
         std::function<void()> started; // a drop leaves the queue and starts
         UploadJob::Progress progress;
         UploadJob::ConnectedChanged connectedChanged;
-        std::function<void(const UploadResult&)> finished;
+        std::function<void(const UploadResult&)> finished; // the result names its drop (`dropped`)
         UploadJob::Status status; // a line while the upload waits (to connect again); empty: over
     };
 

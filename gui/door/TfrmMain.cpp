@@ -14,8 +14,11 @@
 #include "gui/door/DialogPlacement.h"
 #include "gui/door/DoorPictures.h"
 #include "gui/door/FailureMark.h"
+#include "gui/door/PasteFolder.h"
+#include "gui/door/PasteFromClipboard.h"
 #include "gui/door/RecentUploadsMenu.h"
 #include "gui/door/ScreenPixels.h"
+#include "gui/door/ShowAfterKeys.h"
 #include "gui/door/TfrmCertificate.h"
 #include "gui/door/TfrmHostKey.h"
 #include "gui/door/X11Window.h"
@@ -112,6 +115,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_pop->addAction(ui->mnuUp);
     m_recent = new RecentUploadsMenu(HistoryPath(), this);
     m_pop->addMenu(m_recent->menu());
+    m_pop->addAction(ui->mnuPaste);
     m_pop->addAction(ui->mnuAbout);
     m_pop->addAction(ui->mnuExit);
     m_serverGroup = new QActionGroup(this);
@@ -120,6 +124,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(m_serverGroup, &QActionGroup::triggered, this, &TfrmMain::MenuItemClick);
     connect(ui->mnuEditServerList, &QAction::triggered, this, &TfrmMain::mnuEditServerListClick);
     connect(ui->mnuUp, &QAction::triggered, this, &TfrmMain::mnuUpClick);
+    connect(ui->mnuPaste, &QAction::triggered, this, &TfrmMain::mnuPasteClick);
+    addAction(ui->mnuPaste); // its shortcut works on the door, not only in the open menu
     connect(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
     connect(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
     connect(m_recent, &RecentUploadsMenu::copied, this, [this](const QString& address) {
@@ -128,6 +134,8 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     m_sound = new CompletionSound(this);
     m_failureMark = new FailureMark(FailureMark::kDefaultMs, this);
+    m_pasted = std::make_unique<PasteFolder>();
+    m_tipAfterKeys = new ShowAfterKeys([this] { ShowToolTipNow(); }, this);
     connect(m_failureMark, &FailureMark::changed, this, qOverload<>(&QWidget::update));
 
     // The worker's events arrive on its own thread; each is posted to the door's.
@@ -328,6 +336,19 @@ void TfrmMain::mnuAboutClick()
     });
 }
 
+void TfrmMain::mnuPasteClick()
+{
+    Guarded(this, [this] {
+        const PastedFiles pasted = PasteFromClipboard(QGuiApplication::clipboard()->mimeData(), *m_pasted);
+        if (pasted.names.isEmpty()) {
+            ShowAtDoor(pasted.message); // nothing is sent
+            return;
+        }
+        if (!dropsDrop(pasted.names))
+            m_pasted->Release(pasted.names);
+    });
+}
+
 void TfrmMain::mnuExitClick() { close(); }
 
 void TfrmMain::paintEvent(QPaintEvent*)
@@ -477,7 +498,7 @@ void TfrmMain::dropEvent(QDropEvent* event)
     dropsDrop(paths);
 }
 
-void TfrmMain::dropsDrop(const QStringList& names)
+bool TfrmMain::dropsDrop(const QStringList& names)
 {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(names.size()));
@@ -486,11 +507,12 @@ void TfrmMain::dropsDrop(const QStringList& names)
     // Changes made elsewhere count from the next drop: a drop that waits behind a running upload
     // takes what the change brought when that upload ends.
     if (!m_uploading && !RereadActiveAccount())
-        return;
+        return false;
     // While the active account's trust question is open, its drops wait for the answer.
     if (m_questions.Hold(m_state.name(), paths))
-        return;
+        return true;
     m_uploads->Enqueue(std::move(paths));
+    return true;
 }
 
 void TfrmMain::UploadStarted()
@@ -552,6 +574,8 @@ void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQues
             m_uploads->Enqueue(drop);
         return;
     }
+    for (const TrustQuestions::Drop& drop : drops)
+        m_pasted->Release(drop);
     const QString count = QString::number(TrustQuestions::FileCount(drops));
     if (!trusted)
         ShowFailure(QStringLiteral("確認がキャンセルされたため、%1 ファイルはアップロードしていません").arg(count));
@@ -565,7 +589,18 @@ void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQues
 void TfrmMain::ShowFailure(const QString& message)
 {
     m_failureMark->Show();
+    ShowAtDoor(message);
+}
+
+void TfrmMain::ShowAtDoor(const QString& message)
+{
     setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+    ShowToolTipNow();
+    m_tipAfterKeys->Arm(); // the key that asked (Ctrl+V) would hide it again when released
+}
+
+void TfrmMain::ShowToolTipNow()
+{
     // Once, at once: the user need not think of hovering to learn that nothing was sent.
     if (isVisible())
         QToolTip::showText(mapToGlobal(QPoint(width() / 2, height())), toolTip(), this);
@@ -576,6 +611,9 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     m_uploading = false;
     m_progressPixels = -1;
     m_tooltipBeforeStatus = QString();
+    // The drop is over unless it waits for a trust decision: what was pasted for it goes.
+    if (!result.certificate && !result.hostKey)
+        m_pasted->Release(result.dropped);
     update(); // the client is disconnected now: the closed door
     if (m_configChanged)
         ConfigFilesChanged();

@@ -32,12 +32,15 @@ class CompletionSound;
 class ConfigWatch;
 class FailureMark;
 class RecentUploadsMenu;
+class PasteFolder;
+class ShowAfterKeys;
 class UploadService;
 
 // The door: a 40 x 40 always-on-top picture that takes dropped files to the active account's
 // server. Closed while the FTP client is disconnected, open while it is connected. Its right-click
 // menu `pop` selects the server, edits the server list, switches the copy option, copies a recent
-// upload's address again, shows the about box and ends the program.
+// upload's address again, publishes what the clipboard holds, shows the about box and ends the
+// program.
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +61,9 @@ public:
     void BuildServerMenu(const std::string& wanted);
 
     // The files dropped on the door, as full local paths in the order the drag source gave them.
-    // They are uploaded on the worker thread, after any drop still running.
-    void dropsDrop(const QStringList& names);
+    // They are uploaded on the worker thread, after any drop still running. False when the drop
+    // was not taken (the reason shown).
+    bool dropsDrop(const QStringList& names);
 
     AccountInEffect& state() { return m_state; }
     UploadService& uploads() { return *m_uploads; }
@@ -89,6 +93,8 @@ public slots:
     void MenuItemClick(QAction* item);
     void mnuEditServerListClick();
     void mnuUpClick();
+    // What the clipboard holds is published as a drop of it would be (also Ctrl+V on the door).
+    void mnuPasteClick();
     void mnuAboutClick();
     void mnuExitClick();
 
@@ -134,6 +140,9 @@ private:
                           const std::function<bool()>& acceptedNow, std::function<void()> ask);
     // A drop that stored nothing more: the red mark, and the reason shown at the door at once.
     void ShowFailure(const QString& message);
+    // The message as the door's tooltip, shown at once.
+    void ShowAtDoor(const QString& message);
+    void ShowToolTipNow();
     Settings CurrentSettings() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -158,6 +167,8 @@ private:
     bool m_rereading = false;
     FailureMark* m_failureMark = nullptr;
     RecentUploadsMenu* m_recent = nullptr;
+    std::unique_ptr<PasteFolder> m_pasted; // files made from the clipboard, until their drop ends
+    ShowAfterKeys* m_tipAfterKeys = nullptr;
     TrustQuestions m_questions;
     bool m_endingSession = false;
     bool m_closed = false; // settings written, uploads stopped: the program is ending

@@ -171,5 +171,35 @@ TEST(UploadQueue, ARunnerThatThrowsEndsOnlyItsOwnDrop)
     EXPECT_TRUE(results[1].ok);
 }
 
+TEST(UploadQueue, EveryResultNamesTheDropItEnded)
+{
+    // Whoever made files for a drop removes them when its result arrives, also after a failure.
+    std::mutex mutex;
+    std::vector<UploadResult> results;
+    std::condition_variable done;
+    UploadQueue::Events events;
+    events.finished = [&](const UploadResult& r) {
+        std::lock_guard lock(mutex);
+        results.push_back(r);
+        done.notify_all();
+    };
+    UploadQueue queue(
+        [](const Paths& p, auto&, auto&) -> UploadResult {
+            if (p.front() == "/throws")
+                throw std::runtime_error("broken drop");
+            UploadResult r;
+            r.ok = p.front() == "/ok";
+            return r;
+        },
+        {}, std::move(events));
+    const std::vector<Paths> drops{{"/ok", "/ok2"}, {"/fails"}, {"/throws", "/x"}};
+    for (const Paths& drop : drops)
+        queue.Enqueue(drop);
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, 10s, [&] { return results.size() == drops.size(); }));
+    for (std::size_t i = 0; i < drops.size(); ++i)
+        EXPECT_EQ(results[i].dropped, drops[i]) << i;
+}
+
 } // namespace
 } // namespace velmora

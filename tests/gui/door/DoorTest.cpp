@@ -190,15 +190,17 @@ void DoorTest::menuHasItsItemsInOrder()
 {
     AddAccount(QStringLiteral("one"));
     auto door = MakeDoor();
-    QCOMPARE(Captions(door->pop()->actions()),
-             (QStringList{
-                 QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"), QStringLiteral("-"),
-                 QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
-                 QStringLiteral("最近の公開(&R)"), QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
+    QCOMPARE(
+        Captions(door->pop()->actions()),
+        (QStringList{QStringLiteral("サーバー設定(&S)"), QStringLiteral("サーバーリストの編集(&E)"),
+                     QStringLiteral("-"), QStringLiteral("アップロード後にアドレスをクリップボードにコピーする(&U)"),
+                     QStringLiteral("最近の公開(&R)"), QStringLiteral("クリップボードから公開(&P)"),
+                     QStringLiteral("バージョン情報(&A)"), QStringLiteral("終了(&E)")}));
     QStringList names;
     for (const QAction* a : door->pop()->actions())
         names << a->objectName();
-    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuRecent", "mnuAbout", "mnuExit"}));
+    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuRecent", "mnuPaste", "mnuAbout",
+                                 "mnuExit"}));
     QCOMPARE(door->pop()->actions().first()->menu(), door->mnuServer());
     QAction* mnuUp = door->findChild<QAction*>(QStringLiteral("mnuUp"));
     QVERIFY(mnuUp->isCheckable());
