@@ -129,7 +129,8 @@ void RecentUploadsTest::sitsAfterTheCopyOptionAndSaysWhenEmpty()
     QStringList names;
     for (const QAction* a : door->pop()->actions())
         names << a->objectName();
-    QCOMPARE(names, (QStringList{"mnuServer", "mnuEditServerList", "N2", "mnuUp", "mnuRecent", "mnuAbout", "mnuExit"}));
+    // The whole order is the door test's; here: right after the copy option.
+    QCOMPARE(names.indexOf("mnuRecent"), names.indexOf("mnuUp") + 1);
     QMenu* recent = Recent(*door);
     QVERIFY(recent);
     QCOMPARE(recent->menuAction()->text(), QStringLiteral("最近の公開(&R)"));
