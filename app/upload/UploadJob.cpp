@@ -1,7 +1,9 @@
 #include "app/upload/UploadJob.h"
 
+#include "accounts/NamePattern.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
+#include "app/upload/PublicAddress.h"
 #include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
 #include "net/ConnectionLost.h"
@@ -124,10 +126,9 @@ UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
 UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress& progress,
                             const ConnectedChanged& connectedChanged)
 {
-    // No file of the drop may replace another of it on the server.
-    std::vector<std::string> repeated;
-    const std::vector<std::string> paths = WithoutRepeatedNames(drop, repeated);
     UploadResult result;
+    std::vector<DroppedFile> repeated;
+    std::vector<std::string> paths = drop; // the drop without the files refused for their names
     Transport* used = nullptr;
     bool safeReplace = false;
     m_transports.Arm();
@@ -136,6 +137,17 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         // host, credentials, protocol and directory on one connection.
         const AccountSnapshot account = m_account.snapshot();
         result.account = account.active.name;
+        // Every file's stored name, taken once: a retry continues the part file of that name.
+        // No file of the drop may replace another of it on the server.
+        const std::vector<DroppedFile> files = WithoutRepeatedNames(
+            NamedFiles(drop,
+                       [&](const std::string& path) {
+                           return ExpandNamePattern(account.active.namePattern, OwnName(path), m_names);
+                       }),
+            repeated);
+        paths.clear();
+        for (const DroppedFile& file : files)
+            paths.push_back(file.path);
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         Transport& client = m_transports.For(account);
         used = &client;
@@ -160,9 +172,10 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& path = paths[i];
-            if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
+            const std::string& name = files[i].storedName;
+            // Missing now, or a folder (never entered), or no file when the drop was named.
+            if (!IsExistingFile(path) || name.empty())
                 continue;
-            const std::string name = OwnName(path);
             m_transports.RereadPassive(m_account.passive());
             std::uint64_t fileSize = 0;
             PutWithRetries(client, account, path, name, [&](std::uint64_t sent, std::uint64_t size) {
@@ -173,7 +186,9 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
             done += fileSize;
             result.storedFiles.push_back(path);
             if (m_account.copyOption())
-                result.addressText += m_account.url() + name + "\r\n";
+                result.addressText +=
+                    PublicAddress(m_account.url(), name, account.active.encodeAddress, client.StoredNameBytes(name)) +
+                    "\r\n";
         }
     } catch (const CertificateError& e) {
         result.message = e.what();
