@@ -60,6 +60,7 @@ std::string HelpText()
            "  account check NAME              ファイルを送らずにサーバーにつないで確かめます (FTP・FTPS・SFTP)\n"
            "  account remove NAME             アカウントを削除します\n"
            "  upload [--account NAME] FILE... ファイルをアップロードし、アドレスを表示します\n"
+           "  upload --name NAME -            標準入力 (パイプ) の中身を NAME としてアップロードします\n"
            "  -V, --version                   バージョンを表示します\n"
            "  -h, --help                      この説明を表示します\n"
            "\n"
