@@ -5,12 +5,14 @@
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Transports.h"
 #include "app/upload/UploadJob.h"
+#include "support/FaultProxy.h"
 #include "support/RealServers.h"
 #include "support/TempDir.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -119,6 +121,30 @@ TEST_P(PublishedNames, AnEncodedAddressNamesTheStoredBytes)
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.addressText, std::string(kPrefix) + "%E5%86%99%E7%9C%9F%201.png\r\n");
     EXPECT_EQ(ReadFile(site.Root() + PercentDecoded(NamesIn(r.addressText).at(0))), "png");
+}
+
+// A connection cut in the middle of a file: the new connection continues the part file of the
+// name drawn for it, so the file arrives once, under one name, and little more than once over the
+// wire.
+TEST_P(PublishedNames, ARetryKeepsTheNameDrawnForTheFile)
+{
+    const Site site(GetParam());
+    constexpr std::uint64_t kSize = 32 << 20;
+    const std::string bytes = test::PatternBytes(kSize, 4);
+    const std::string path = File("big.bin", bytes);
+    test::FaultProxy proxy(site.Host(), site.Ssh() ? test::FaultProxy::Mode::Plain : test::FaultProxy::Mode::Ftp,
+                           {kSize / 2});
+    site.PutInEffect(m_state, true, proxy.Host(), [](ServerAccount& a) { a.namePattern = "{stem}-{random}{ext}"; });
+    UploadJob job(m_clients, m_state);
+    job.SetRetry(UploadJob::Retry{3, {std::chrono::milliseconds(0)}});
+    const UploadResult r = job.Run({path});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(proxy.Cuts(), 1);
+    const std::vector<std::string> names = NamesIn(r.addressText);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(Listing(site.Root()), std::set<std::string>{names[0]}) << "one file, no part file of another name";
+    EXPECT_TRUE(ReadFile(site.Root() + names[0]) == bytes);
+    EXPECT_LT(proxy.Forwarded(), kSize + kSize / 4) << "the file was sent again from its start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, PublishedNames, testing::Values(SiteKind::Vsftpd, SiteKind::Pyftpd, SiteKind::Sshd),
