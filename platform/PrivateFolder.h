@@ -18,8 +18,14 @@ public:
     // The folder, ending in "/".
     const std::string& path() const { return m_path; }
 
+    // Removes the folder also when the process is ended by SIGINT, SIGTERM or SIGHUP while this
+    // object lives (Ctrl+C on a pipeline), as long as it holds nothing but the file `name`: a
+    // signal handler can only remove what it was told beforehand. One folder at a time.
+    void RemoveOnQuit(const std::string& name);
+
 private:
     std::string m_path;
+    bool m_removeOnQuit = false;
 };
 
 } // namespace velmora

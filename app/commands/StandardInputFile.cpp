@@ -27,6 +27,7 @@ StandardInputFile::StandardInputFile(std::istream& in, bool inIsTerminal, const 
                     "(例: … | velmora upload --name " +
                     name + " -)");
     m_path = m_folder.path() + name;
+    m_folder.RemoveOnQuit(name); // Ctrl+C on the pipeline leaves nothing behind either
     std::ofstream file(m_path, std::ios::binary);
     if (!file)
         throw Error("一時ファイル " + m_path + " を作れません");

@@ -11,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -191,6 +196,48 @@ TEST_F(PublishingCommands, TheProgramUploadsWhatAPipeGivesIt)
     EXPECT_EQ(ReadFile(m_home / "stdout.txt"), "http://h/%E5%86%99%E7%9C%9F%201.png\n");
     EXPECT_TRUE(ReadFile(m_server.Root() + "/写真 1.png") == test::PatternBytes(1 << 20, 9));
     EXPECT_TRUE(IsEmptyFolder(m_temp.path()));
+}
+
+// Ended by a signal while it reads the pipe (Ctrl+C on the pipeline, a session's end): the
+// program ends as the signal says and leaves nothing of what it read.
+TEST_F(PublishingCommands, TheProgramEndedBySignalLeavesNothingBehind)
+{
+    MakeAccount(m_server.Host());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string fifo = m_home / "pipe";
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int in = ::open(fifo.c_str(), O_RDONLY);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(in, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(VELMORA_EXECUTABLE, "velmora", "upload", "--name", "x.png", "-", nullptr);
+            ::_exit(127);
+        }
+        const int out = ::open(fifo.c_str(), O_WRONLY); // once the program has its end open
+        ASSERT_GE(out, 0);
+        ASSERT_EQ(::write(out, "the first part", 14), 14);
+        // The program is reading when its folder holds the file: wait for that, then end it.
+        bool reading = false;
+        for (int i = 0; i < 1000 && !reading; ++i) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(m_temp.path()))
+                reading = reading || entry.path().filename() == "x.png";
+            if (!reading)
+                ::usleep(10000);
+        }
+        EXPECT_TRUE(reading) << "the program made no file of what it read";
+        ::kill(pid, signal);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_TRUE(IsEmptyFolder(m_temp.path()));
+        EXPECT_TRUE(Stored().empty());
+    }
 }
 
 } // namespace
