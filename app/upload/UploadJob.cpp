@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -139,15 +140,16 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         result.account = account.active.name;
         // Every file's stored name, taken once: a retry continues the part file of that name.
         // No file of the drop may replace another of it on the server.
-        const std::vector<DroppedFile> files = WithoutRepeatedNames(
-            NamedFiles(drop,
-                       [&](const std::string& path) {
-                           return ExpandNamePattern(account.active.namePattern, OwnName(path), m_names);
-                       }),
-            repeated);
+        const auto nameOf = [&](const std::string& path) {
+            return ExpandNamePattern(account.active.namePattern, OwnName(path), m_names);
+        };
+        const std::vector<DroppedFile> files = WithoutRepeatedNames(NamedFiles(drop, nameOf), repeated);
+        std::set<std::string> taken;
         paths.clear();
-        for (const DroppedFile& file : files)
+        for (const DroppedFile& file : files) {
             paths.push_back(file.path);
+            taken.insert(file.storedName);
+        }
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         Transport& client = m_transports.For(account);
         used = &client;
@@ -172,10 +174,16 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& path = paths[i];
-            const std::string& name = files[i].storedName;
-            // Missing now, or a folder (never entered), or no file when the drop was named.
-            if (!IsExistingFile(path) || name.empty())
+            if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
                 continue;
+            std::string name = files[i].storedName;
+            if (name.empty()) { // no file yet when the drop was named: named now, if that name is free
+                name = nameOf(path);
+                if (!taken.insert(name).second) {
+                    repeated.push_back(DroppedFile{path, name});
+                    continue;
+                }
+            }
             m_transports.RereadPassive(m_account.passive());
             std::uint64_t fileSize = 0;
             PutWithRetries(client, account, path, name, [&](std::uint64_t sent, std::uint64_t size) {

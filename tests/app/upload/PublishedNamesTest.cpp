@@ -242,5 +242,40 @@ TEST_F(PublishedNamesFtp, FilesThePatternGivesOneNameAreNotSentTwice)
     }
 }
 
+// A name that was no file when the drop came but is one when its turn comes is sent as any
+// other, named then, and never onto the name of a file of the same drop.
+TEST_F(PublishedNamesFtp, AFileThatAppearsDuringTheDropIsNamedWhenItsTurnComes)
+{
+    test::VsftpdServer server;
+    const std::string first = File("first.bin", test::PatternBytes(1 << 20, 2));
+    const std::string later = m_local / "later.txt";
+    struct Case {
+        const char* pattern;
+        std::set<std::string> stored;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"{stem}-x{ext}", {"first-x.bin", "later-x.txt"}, true},
+        {"one", {"one"}, false}, // would replace the first file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::filesystem::remove(later);
+        for (const std::string& name : Listing(server.Root()))
+            std::filesystem::remove(server.Root() + "/" + name);
+        Activate(server, c.pattern, false);
+        UploadJob job(m_clients, m_state);
+        const UploadResult r = job.Run({first, later}, [&](std::uint64_t, std::uint64_t) {
+            if (!std::filesystem::exists(later))
+                WriteFile(later, "appeared");
+        });
+        EXPECT_EQ(r.ok, c.ok) << r.message;
+        EXPECT_EQ(Listing(server.Root()), c.stored);
+        if (!c.ok)
+            EXPECT_NE(r.message.find(later + " (one)"), std::string::npos) << r.message;
+        EXPECT_EQ(NamesIn(r.addressText).size(), c.stored.size());
+    }
+}
+
 } // namespace
 } // namespace velmora
