@@ -68,6 +68,10 @@ public:
     virtual void Disconnect() = 0;
 
     virtual bool Connected() const = 0;
+
+    // The bytes the server stores `name` under on this connection (what an address that names the
+    // file must carry): UTF-8, unless the protocol agreed on another encoding.
+    virtual std::string StoredNameBytes(const std::string& name) const { return name; }
 };
 
 } // namespace velmora

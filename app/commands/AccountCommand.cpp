@@ -2,6 +2,7 @@
 
 #include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
+#include "accounts/NamePattern.h"
 #include "app/commands/AccountCheck.h"
 #include "app/commands/Options.h"
 #include "app/commands/SftpCheck.h"
@@ -25,6 +26,8 @@ struct Changes {
     std::optional<std::string> keyFile, hostKey;
     std::optional<std::string> tlsName, tlsPin;
     std::optional<bool> safeReplace;
+    std::optional<std::string> namePattern;
+    std::optional<bool> encodeAddress;
     bool passwordFromStdin = false;
 };
 
@@ -112,6 +115,14 @@ Changes ParseChanges(const ParsedOptions& parsed)
             if (value != "0" && value != "1")
                 throw UsageError("--safe-replace には 0 か 1 を指定してください: " + value);
             changes.safeReplace = value == "1";
+        } else if (option == "name-pattern") {
+            if (const std::string problem = NamePatternProblem(value); !problem.empty())
+                throw UsageError(problem);
+            changes.namePattern = value;
+        } else if (option == "encode-address") {
+            if (value != "0" && value != "1")
+                throw UsageError("--encode-address には 0 か 1 を指定してください: " + value);
+            changes.encodeAddress = value == "1";
         }
     }
     return changes;
@@ -170,7 +181,9 @@ int Show(const ParsedOptions& parsed, AccountCommandIo& io)
            << "tls pin: " << a.tlsPin << "\n"
            << "protocol: " << ProtocolName(ProtocolOf(a)) << "\n"
            << "key file: " << a.keyFile << "\n"
-           << "host key: " << a.hostKey << "\n";
+           << "host key: " << a.hostKey << "\n"
+           << "name pattern: " << a.namePattern << "\n"
+           << "encode address: " << (a.encodeAddress ? "yes" : "no") << "\n";
     return 0;
 }
 
@@ -199,6 +212,10 @@ int Set(const ParsedOptions& parsed, AccountCommandIo& io)
         account.hostKey = *changes.hostKey;
     if (changes.safeReplace)
         account.safeReplace = *changes.safeReplace;
+    if (changes.namePattern)
+        account.namePattern = *changes.namePattern;
+    if (changes.encodeAddress)
+        account.encodeAddress = *changes.encodeAddress;
     if (changes.dir)
         account.dir = *changes.dir;
     if (changes.url)
@@ -243,6 +260,7 @@ std::string AccountUsageText()
            "                                [--dir DIR] [--url URL] [--passive|--no-passive]\n"
            "                                [--secure|--no-secure|--sftp] [--tls-name NAME] [--tls-pin FINGERPRINT]\n"
            "                                [--key-file PATH] [--host-key SHA256:...] [--safe-replace 0|1]\n"
+           "                                [--name-pattern PATTERN] [--encode-address 0|1]\n"
            "       velmora account check NAME\n"
            "       velmora account remove NAME\n"
            "\n"
@@ -262,6 +280,10 @@ std::string AccountUsageText()
            "    --tls-name     サーバー証明書に、ホスト名の代わりに求める名前 (空で取り消し)\n"
            "    --tls-pin      この SHA-256 フィンガープリントの証明書だけを信頼します (空で取り消し)\n"
            "    --safe-replace 1: 一時ファイルに送ってから名前を変更します (既定) / 0: 直接書き込みます\n"
+           "    --name-pattern  サーバーに保存する名前 (空でファイル自身の名前)。{name} 名前、{stem} 拡張子を除いた\n"
+           "                   名前、{ext} ドット付きの拡張子、{date} YYYYMMDD、{time} HHMMSS、{random} 英小文字と\n"
+           "                   数字 8 文字、{random:N} N 文字 (4 から 32)。例: {stem}-{random:6}{ext}\n"
+           "    --encode-address 1: アドレスの名前の部分を URL エンコードします / 0: そのまま (既定)\n"
            "  check            ファイルを送らずにつないで、証明書またはホスト鍵・ログイン・フォルダーを確かめます\n"
            "  remove           アカウントを削除します\n"
            "\n"
@@ -294,7 +316,9 @@ int RunAccountCommand(const std::vector<std::string>& args, AccountCommandIo io)
                                        {"sftp"},
                                        {"key-file", true},
                                        {"host-key", true},
-                                       {"safe-replace", true}});
+                                       {"safe-replace", true},
+                                       {"name-pattern", true},
+                                       {"encode-address", true}});
         else if (sub != "list" && sub != "remove" && sub != "check" && sub != "--help" && sub != "-h" && sub != "help")
             throw UsageError("不明なサブコマンドです: " + sub);
         if (sub == "--help" || sub == "-h" || sub == "help") {

@@ -62,6 +62,7 @@ std::string HelpText()
            "  account check NAME              ファイルを送らずにサーバーにつないで確かめます (FTP・FTPS・SFTP)\n"
            "  account remove NAME             アカウントを削除します\n"
            "  upload [--account NAME] FILE... ファイルをアップロードし、アドレスを表示します\n"
+           "  upload --name NAME -            標準入力 (パイプ) の中身を NAME としてアップロードします\n"
            "  history [--count N]             公開したファイルの履歴を表示します (最新が最後)\n"
            "  -V, --version                   バージョンを表示します\n"
            "  -h, --help                      この説明を表示します\n"

@@ -4,6 +4,7 @@
 #include "app/commands/CertificateAdvice.h"
 #include "app/commands/HostKeyHint.h"
 #include "app/commands/Options.h"
+#include "app/commands/StandardInputFile.h"
 #include "app/commands/UploadArguments.h"
 #include "app/history/History.h"
 #include "app/upload/AccountInEffect.h"
@@ -13,11 +14,14 @@
 #include "app/upload/UploadJob.h"
 #include "net/ftp/FtpClient.h"
 #include "platform/Error.h"
+#include "platform/Terminal.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <ostream>
 
 namespace velmora {
@@ -29,7 +33,10 @@ struct UploadArgs {
     bool accountGiven = false;
     int retries = UploadJob::Retry{}.tries;
     std::vector<std::string> files;
+    std::optional<std::string> inputName; // "--name NAME -": one file from standard input
 };
+
+constexpr char kStandardInput[] = "-";
 
 UploadArgs ParseArgs(const ParsedOptions& parsed)
 {
@@ -47,6 +54,17 @@ UploadArgs ParseArgs(const ParsedOptions& parsed)
     args.files = parsed.operands;
     if (args.files.empty())
         throw UsageError("アップロードするファイルを指定してください");
+    const bool fromInput = std::find(args.files.begin(), args.files.end(), kStandardInput) != args.files.end();
+    args.inputName = parsed.Value("name");
+    if (fromInput && args.files.size() > 1)
+        throw UsageError("- (標準入力) はほかのファイルと一緒には指定できません");
+    if (fromInput && !args.inputName)
+        throw UsageError("標準入力からアップロードするときは --name で名前を指定してください");
+    if (args.inputName && !fromInput)
+        throw UsageError("--name は - (標準入力) と一緒にだけ指定できます");
+    if (args.inputName)
+        if (const std::string problem = InputNameProblem(*args.inputName); !problem.empty())
+            throw UsageError(problem);
     return args;
 }
 
@@ -109,20 +127,32 @@ private:
 std::string UploadUsageText()
 {
     return "使い方: velmora upload [--account NAME] [--retries N] [--] FILE...\n"
+           "       velmora upload [--account NAME] [--retries N] --name NAME -\n"
            "\n"
            "ファイルをアップロードし、保存できたファイルごとにアドレスを一行ずつ表示します。\n"
+           "保存する名前はアカウントの名前のパターンに従います (なければファイル自身の名前)。\n"
            "  --account NAME  使うアカウント (省略時はドアで最後に選んだサーバー、なければ最初のアカウント)\n"
            "  --retries N     転送中に接続が切れたとき、つなぎ直す回数 (既定 3、0 でつなぎ直しません)\n"
+           "  --name NAME     FILE の代わりに - を指定し、標準入力 (パイプ) の中身を NAME という名前の\n"
+           "                  ファイルとしてアップロードします。--name は - と一緒にだけ使えます\n"
            "  -h, --help      この説明を表示します\n"
            "端末では標準エラー出力に進み具合を表示します。VELMORA_FTP_TRACE=1 でサーバーとのやり取りも\n"
-           "表示します (パスワードは伏せます)。-- の後はすべてファイル名として扱います。\n";
+           "表示します (パスワードは伏せます)。-- の後はすべてファイル名として扱います。- という名前の\n"
+           "ファイルは ./- と指定します。\n";
 }
 
 int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
 {
+    return RunUploadCommand(args, out, err, progressBar, std::cin, StdinIsTerminal());
+}
+
+int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar,
+                     std::istream& in, bool inIsTerminal)
+{
     UploadArgs parsed;
     try {
-        const ParsedOptions options = ParseOptions(args, {{"account", true}, {"retries", true}, {"help", false, 'h'}});
+        const ParsedOptions options =
+            ParseOptions(args, {{"account", true}, {"retries", true}, {"name", true}, {"help", false, 'h'}});
         if (options.Has("help")) {
             out << UploadUsageText();
             return 0;
@@ -144,7 +174,19 @@ int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, st
     state.setCopyOption(true); // the addresses are this command's output
 
     bool allFiles = true;
-    const std::vector<std::string> files = FilesToUpload(parsed.files, err, allFiles);
+    std::optional<StandardInputFile> input; // gone, with its private folder, whatever happens
+    std::vector<std::string> files;
+    if (parsed.inputName) {
+        try {
+            input.emplace(in, inIsTerminal, *parsed.inputName);
+        } catch (const Error& e) {
+            err << kMessagePrefix << e.what() << "\n";
+            return 1;
+        }
+        files = {input->path()};
+    } else {
+        files = FilesToUpload(parsed.files, err, allFiles);
+    }
     if (files.empty())
         return 1; // each argument was named above; there is nothing to connect for
 

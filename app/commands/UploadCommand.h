@@ -12,7 +12,12 @@ namespace velmora {
 // `progressBar` is set. An argument that is no file (missing, a folder) is named on `err` and the
 // others are uploaded. Returns the exit code: 0 on success, 1 when the upload failed (files
 // already stored stay stored) or an argument was no file, 2 for a usage error. Writes no settings.
+// "velmora upload --name NAME -" stores what `in` gives (a pipe, never a terminal) as one file
+// named NAME (through the account's name pattern). The form without `in` reads the process's
+// standard input.
 int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar);
+int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar,
+                     std::istream& in, bool inIsTerminal);
 
 std::string UploadUsageText();
 

@@ -24,6 +24,8 @@ void AccountInEffect::SetAccount(const ServerAccount& account, const LoginBytes&
     m_active.keyFile = account.keyFile;
     m_active.hostKey = account.hostKey;
     m_active.safeReplace = account.safeReplace;
+    m_active.namePattern = account.namePattern;
+    m_active.encodeAddress = account.encodeAddress;
 }
 
 AccountSnapshot AccountInEffect::snapshot() const

@@ -32,11 +32,13 @@ struct ActiveAccount {
     bool secure = false;
     std::string dir;
     std::string url;
-    TlsTrust trust;          // the account's own certificate decisions ("TLSName", "TLSPin")
-    bool ssh = false;        // SFTP over SSH (wins over secure)
-    std::string keyFile;     // SFTP's private key file
-    std::string hostKey;     // SFTP's trusted host key
-    bool safeReplace = true; // part file and rename
+    TlsTrust trust;             // the account's own certificate decisions ("TLSName", "TLSPin")
+    bool ssh = false;           // SFTP over SSH (wins over secure)
+    std::string keyFile;        // SFTP's private key file
+    std::string hostKey;        // SFTP's trusted host key
+    bool safeReplace = true;    // part file and rename
+    std::string namePattern;    // the name each file is stored under; empty: its own
+    bool encodeAddress = false; // percent-encoded names in the addresses
 };
 
 // One moment's view of the whole account: every value comes from the same account.

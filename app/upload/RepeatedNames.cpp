@@ -6,24 +6,36 @@
 
 namespace velmora {
 
-std::vector<std::string> WithoutRepeatedNames(const std::vector<std::string>& paths, std::vector<std::string>& repeated)
+std::vector<DroppedFile> NamedFiles(const std::vector<std::string>& paths,
+                                    const std::function<std::string(const std::string& path)>& nameOf)
 {
-    std::vector<std::string> kept;
+    std::vector<DroppedFile> files;
+    for (const std::string& path : paths)
+        files.push_back(DroppedFile{path, IsPlainFile(path) ? nameOf(path) : std::string()});
+    return files;
+}
+
+std::vector<DroppedFile> WithoutRepeatedNames(const std::vector<DroppedFile>& files, std::vector<DroppedFile>& repeated)
+{
+    std::vector<DroppedFile> kept;
     std::set<std::string> names;
-    for (const std::string& path : paths) {
-        if (IsPlainFile(path) && !names.insert(OwnName(path)).second)
-            repeated.push_back(path);
+    for (const DroppedFile& file : files) {
+        if (!file.storedName.empty() && !names.insert(file.storedName).second)
+            repeated.push_back(file);
         else
-            kept.push_back(path);
+            kept.push_back(file);
     }
     return kept;
 }
 
-std::string RepeatedNamesMessage(const std::vector<std::string>& repeated)
+std::string RepeatedNamesMessage(const std::vector<DroppedFile>& repeated)
 {
     std::string list;
-    for (const std::string& path : repeated)
-        list += (list.empty() ? "" : "、") + path;
+    for (const DroppedFile& file : repeated) {
+        list += (list.empty() ? "" : "、") + file.path;
+        if (file.storedName != OwnName(file.path))
+            list += " (" + file.storedName + ")";
+    }
     return "同じ名前のファイルが先にあるため送りませんでした: " + list;
 }
 

@@ -1,8 +1,10 @@
 #include "app/upload/UploadJob.h"
 
+#include "accounts/NamePattern.h"
 #include "app/history/History.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
+#include "app/upload/PublicAddress.h"
 #include "app/upload/RepeatedNames.h"
 #include "app/upload/Transports.h"
 #include "net/ConnectionLost.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace velmora {
@@ -138,10 +141,9 @@ UploadJob::UploadJob(Transports& transports, const AccountInEffect& account)
 UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress& progress,
                             const ConnectedChanged& connectedChanged)
 {
-    // No file of the drop may replace another of it on the server.
-    std::vector<std::string> repeated;
-    const std::vector<std::string> paths = WithoutRepeatedNames(drop, repeated);
     UploadResult result;
+    std::vector<DroppedFile> repeated;
+    std::vector<std::string> paths = drop; // the drop without the files refused for their names
     Transport* used = nullptr;
     bool safeReplace = false;
     m_transports.Arm();
@@ -150,6 +152,18 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
         // host, credentials, protocol and directory on one connection.
         const AccountSnapshot account = m_account.snapshot();
         result.account = account.active.name;
+        // Every file's stored name, taken once: a retry continues the part file of that name.
+        // No file of the drop may replace another of it on the server.
+        const auto nameOf = [&](const std::string& path) {
+            return ExpandNamePattern(account.active.namePattern, OwnName(path), m_names);
+        };
+        const std::vector<DroppedFile> files = WithoutRepeatedNames(NamedFiles(drop, nameOf), repeated);
+        std::set<std::string> taken;
+        paths.clear();
+        for (const DroppedFile& file : files) {
+            paths.push_back(file.path);
+            taken.insert(file.storedName);
+        }
         CheckLoginBytes(account.active.name, account.connection.user, account.connection.password);
         Transport& client = m_transports.For(account);
         used = &client;
@@ -176,7 +190,14 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
             const std::string& path = paths[i];
             if (!IsExistingFile(path)) // missing now, or a folder: folders are never entered
                 continue;
-            const std::string name = OwnName(path);
+            std::string name = files[i].storedName;
+            if (name.empty()) { // no file yet when the drop was named: named now, if that name is free
+                name = nameOf(path);
+                if (!taken.insert(name).second) {
+                    repeated.push_back(DroppedFile{path, name});
+                    continue;
+                }
+            }
             m_transports.RereadPassive(m_account.passive());
             std::uint64_t fileSize = 0;
             PutWithRetries(client, account, path, name, [&](std::uint64_t sent, std::uint64_t size) {
@@ -186,7 +207,8 @@ UploadResult UploadJob::Run(const std::vector<std::string>& drop, const Progress
             });
             done += fileSize;
             result.storedFiles.push_back(path);
-            const std::string address = m_account.url() + name;
+            const std::string address =
+                PublicAddress(m_account.url(), name, account.active.encodeAddress, client.StoredNameBytes(name));
             Remember(result, address);
             if (m_account.copyOption())
                 result.addressText += address + "\r\n";

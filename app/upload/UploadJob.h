@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/NamePattern.h"
 #include "net/Transport.h"
 #include "net/ssh/SshHostKey.h"
 #include "net/tls/CertificateFacts.h"
@@ -30,7 +31,7 @@ struct HostKeyQuestion {
 struct UploadResult {
     bool ok = false;
     std::string message;                         // what failed (empty on success)
-    std::string addressText;                     // prefix + own name + CR LF per stored file (copy option on)
+    std::string addressText;                     // one address + CR LF per stored file (copy option on)
     std::vector<std::string> storedFiles;        // local paths stored, in order
     std::optional<CertificateError> certificate; // when the server's certificate was refused
     std::string account;                         // the account the drop went to
@@ -45,8 +46,9 @@ std::string ReconnectingText(int attempt, int of);
 
 // One drop, without any window: with one snapshot of the account in effect, connect over the
 // account's protocol, change to its folder, store each existing file in order, disconnect always.
-// A file with the own name of an earlier file of the drop is not sent, and makes the drop fail
-// with a message naming it.
+// Each file is stored under the name the account's name pattern gives it (its own name without
+// one), and its address is built from that name. A file whose stored name is that of an earlier
+// file of the drop is not sent, and makes the drop fail with a message naming it.
 // The passive flag, the copy option and the address prefix are read anew for each file.
 class UploadJob {
 public:
@@ -87,6 +89,7 @@ private:
     Retry m_retry;
     Status m_status;
     std::string m_history;
+    NameSources m_names = SystemNameSources();
 };
 
 } // namespace velmora

@@ -200,9 +200,15 @@ void FtpClient::Connect()
         if (m_tls == Tls::Explicit)
             ProtectData();
         AskFeatures();
+        m_namesUtf8 = m_session->utf8;
         UseBinaryType();
         m_connected = true;
     });
+}
+
+std::string FtpClient::StoredNameBytes(const std::string& name) const
+{
+    return EncodeRemoteName(name, m_namesUtf8.load(), "ファイル名");
 }
 
 void FtpClient::ReadGreeting(const std::string& where)

@@ -75,6 +75,8 @@ public:
     void Disconnect() override;
 
     bool Connected() const override { return m_connected.load(); }
+    // As STOR sent it: UTF-8 where the last Connect found the server speaking it, else Shift-JIS.
+    std::string StoredNameBytes(const std::string& name) const override;
     // The certificate the server showed at the last Connect, once it was accepted (nothing
     // before, or for plain FTP). Read on the thread that connected.
     const std::optional<CertificateFacts>& ServerCertificate() const { return m_certificate; }
@@ -129,7 +131,8 @@ private:
     Limits m_limits;
     Trace m_trace;
     bool m_safeReplace = true;
-    std::atomic<bool> m_direct{false}; // this connection writes files under their own names
+    std::atomic<bool> m_direct{false};    // this connection writes files under their own names
+    std::atomic<bool> m_namesUtf8{false}; // the last Connect agreed on UTF-8 names
 
     std::unique_ptr<Waker> m_waker;
     std::unique_ptr<Session> m_session;

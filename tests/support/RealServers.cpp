@@ -22,7 +22,7 @@ std::string Tail(const std::string& path)
 
 } // namespace
 
-VsftpdServer::VsftpdServer(std::optional<ServerTls> tls)
+VsftpdServer::VsftpdServer(std::optional<ServerTls> tls, bool utf8Names)
 {
     m_root = m_dir / "root";
     std::filesystem::create_directories(m_root);
@@ -46,7 +46,9 @@ VsftpdServer::VsftpdServer(std::optional<ServerTls> tls)
                            "secure_chroot_dir=" +
                            (m_dir / "empty") +
                            "\n"
-                           "connect_from_port_20=NO\nxferlog_enable=NO\nutf8_filesystem=YES\n"
+                           "connect_from_port_20=NO\nxferlog_enable=NO\nutf8_filesystem=" +
+                           (utf8Names ? "YES" : "NO") +
+                           "\n"
                            "max_clients=0\nmax_per_ip=0\n"
                            "vsftpd_log_file=" +
                            (m_dir / "vsftpd.log") + "\n";

@@ -38,10 +38,11 @@ protected:
 };
 
 // vsftpd as Debian ships it, run as the launching user with anonymous writes into a temporary
-// folder; with TLS it forces protected logins and data and requires TLS session reuse.
+// folder; with TLS it forces protected logins and data and requires TLS session reuse. Without
+// utf8Names it does not announce UTF8 (stores names as the bytes it is sent, as older servers do).
 class VsftpdServer : public RealFtpServer {
 public:
-    explicit VsftpdServer(std::optional<ServerTls> tls = std::nullopt);
+    explicit VsftpdServer(std::optional<ServerTls> tls = std::nullopt, bool utf8Names = true);
     std::string Name() const override { return "vsftpd"; }
 };
 

@@ -55,7 +55,8 @@ TEST_F(AccountCommand, SetListShowRemove)
     EXPECT_EQ(a.password, "open sesame") << "one line break from stdin is no part of the password";
     EXPECT_EQ(Run({"show", "仕事"}).out, "name: 仕事\nhost: ftp.example.jp:2121\nuser: 山田\npassword: ********\n"
                                          "passive: yes\nsecure: no\ndir: /www\nurl: http://example.jp/\n"
-                                         "tls name: \ntls pin: \nprotocol: FTP\nkey file: \nhost key: \n");
+                                         "tls name: \ntls pin: \nprotocol: FTP\nkey file: \nhost key: \n"
+                                         "name pattern: \nencode address: no\n");
     EXPECT_NE(Run({"show", "--show-password", "仕事"}).out.find("password: open sesame\n"), std::string::npos);
     EXPECT_NE(Run({"show", "b"}).out.find("password: \n"), std::string::npos) << "no password set";
 

@@ -8,6 +8,7 @@
 #include "support/SshServers.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -51,8 +52,10 @@ public:
         return (m_ftp ? m_ftp->Root() : m_sshd ? m_sshd->Root() : m_asyncssh->Root()) + "/" + Folder() + "/";
     }
 
-    // The account of this server in effect, at `host` (the server's own when empty).
-    void PutInEffect(AccountInEffect& state, bool safeReplace = true, const std::string& host = {}) const
+    // The account of this server in effect, at `host` (the server's own when empty), with what
+    // `change` makes of it.
+    void PutInEffect(AccountInEffect& state, bool safeReplace = true, const std::string& host = {},
+                     const std::function<void(ServerAccount&)>& change = {}) const
     {
         ServerAccount account;
         account.name = "site";
@@ -76,6 +79,8 @@ public:
             login.user = m_asyncssh->User();
             login.password = m_asyncssh->Password();
         }
+        if (change)
+            change(account);
         state.SetAccount(account, login);
     }
 
