@@ -1,6 +1,7 @@
 #include "accounts/AccountStore.h"
 
 #include "accounts/AccountConfig.h"
+#include "accounts/NamePattern.h"
 #include "crypto/BF2B64Text.h"
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"
@@ -152,6 +153,8 @@ ServerAccount ReadAccount(const std::string& name, LoginBytes* login)
     account.keyFile = ini.ReadString(kSection, "KeyFile", "");
     account.hostKey = ini.ReadString(kSection, "HostKey", "");
     account.safeReplace = ini.ReadBool(kSection, "SafeReplace", true);
+    account.namePattern = ini.ReadString(kSection, "NamePattern", "");
+    account.encodeAddress = ini.ReadBool(kSection, "EncodeAddress", false);
     return account;
 }
 
@@ -169,6 +172,9 @@ void WriteAccount(const ServerAccount& account)
     ini.CheckValue("url", account.url);
     ini.CheckValue("KeyFile", account.keyFile);
     ini.CheckValue("HostKey", account.hostKey);
+    ini.CheckValue("NamePattern", account.namePattern);
+    if (const std::string problem = NamePatternProblem(account.namePattern); !problem.empty())
+        throw Error(problem);
     const std::string id = EncryptField(ini, "id", AccountKeyId(), account.user);
     const std::string pass = EncryptField(ini, "pass", AccountKeyPass(), account.password);
 
@@ -191,6 +197,10 @@ void WriteAccount(const ServerAccount& account)
         entries.emplace_back("HostKey", account.hostKey);
     if (!account.safeReplace || has("SafeReplace"))
         entries.emplace_back("SafeReplace", account.safeReplace ? "1" : "0");
+    if (!account.namePattern.empty() || has("NamePattern"))
+        entries.emplace_back("NamePattern", account.namePattern);
+    if (account.encodeAddress || has("EncodeAddress"))
+        entries.emplace_back("EncodeAddress", account.encodeAddress ? "1" : "0");
     // One replacement of the file: a crash leaves the whole old account or the whole new one.
     ini.WriteStrings(kSection, entries);
 }

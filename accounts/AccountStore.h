@@ -25,6 +25,10 @@ struct ServerAccount {
     std::string hostKey; // the trusted host key, "SHA256:" and unpadded Base64; empty: none yet
     // "SafeReplace": files go to a part file and are renamed onto their names when whole
     bool safeReplace = true;
+    // "NamePattern": the name a file is stored under (accounts/NamePattern.h); empty: its own name
+    std::string namePattern;
+    // "EncodeAddress": the name part of an address percent-encoded, so it pastes as one link
+    bool encodeAddress = false;
 
     // Every copy forgets its credentials when it goes.
     ~ServerAccount()
@@ -79,12 +83,13 @@ bool MakeAccountFolder();
 // With `login`, the decrypted bytes themselves go there as well (see LoginBytes).
 ServerAccount ReadAccount(const std::string& name, LoginBytes* login = nullptr);
 
-// Writes the seven keys in order, then "TLSName", "TLSPin", "SSH", "KeyFile", "HostKey" and
-// "SafeReplace" (where it is off) where they hold something or the file already has them (a file of
-// the seven keys stays one), in one replacement of the file (a crash leaves the old account or the
-// new one, whole); throws Error("<path> に書き込めません") on failure, and for an invalid name
-// without writing anything. A text Shift-JIS cannot hold is refused (Error naming the key) before
-// the first key is written.
+// Writes the seven keys in order, then "TLSName", "TLSPin", "SSH", "KeyFile", "HostKey",
+// "SafeReplace" (where it is off), "NamePattern" and "EncodeAddress" (where it is on) where they
+// hold something or the file already has them (a file of the seven keys stays one), in one
+// replacement of the file (a crash leaves the old account or the new one, whole); throws
+// Error("<path> に書き込めません") on failure, and for an invalid name without writing anything. A
+// text Shift-JIS cannot hold, and a name pattern NamePatternProblem refuses, are refused (Error
+// naming the key or the token) before the first key is written.
 void WriteAccount(const ServerAccount& account);
 
 // Deletes the account's file; failure is ignored. An invalid name deletes nothing.

@@ -3,6 +3,7 @@
 // "SafeReplace", the other key after the seven.
 #include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
+#include "platform/Error.h"
 #include "platform/TextEncoding.h"
 #include "support/TempDir.h"
 
@@ -121,6 +122,53 @@ TEST_F(AccountSshKeys, SafeReplaceIsOnByDefaultAndWrittenOnlyWhenSet)
     a.safeReplace = true;
     WriteAccount(a);
     EXPECT_EQ(KeysOf(AccountFilePath("b")), "[Account]|host=h|passive=0|SFTP=0|dir=|url=|SafeReplace=1|");
+}
+
+// The publishing keys: read with their defaults, written only when set or already there, and a
+// pattern that would be refused is never stored.
+TEST_F(AccountSshKeys, NamePatternAndEncodeAddressAreWrittenOnlyWhenSet)
+{
+    struct Case {
+        const char* body;
+        const char* pattern;
+        bool encode;
+    };
+    for (const Case& c : {Case{"", "", false},
+                          Case{"NamePattern={stem}-{random}{ext}\r\nEncodeAddress=1\r\n", "{stem}-{random}{ext}", true},
+                          Case{"EncodeAddress=0x1\r\n", "", true}, Case{"EncodeAddress=yes\r\n", "", false}}) {
+        SCOPED_TRACE(c.body);
+        Raw("a", c.body);
+        const ServerAccount a = ReadAccount("a");
+        EXPECT_EQ(a.namePattern, c.pattern);
+        EXPECT_EQ(a.encodeAddress, c.encode);
+    }
+
+    ServerAccount a;
+    a.name = "b";
+    a.host = "h";
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")), "[Account]|host=h|passive=0|SFTP=0|dir=|url=|");
+    a.namePattern = "写真-{date}{ext}";
+    a.encodeAddress = true;
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")),
+              "[Account]|host=h|passive=0|SFTP=0|dir=|url=|NamePattern=写真-{date}{ext}|EncodeAddress=1|");
+    a.namePattern.clear();
+    a.encodeAddress = false;
+    WriteAccount(a);
+    EXPECT_EQ(KeysOf(AccountFilePath("b")),
+              "[Account]|host=h|passive=0|SFTP=0|dir=|url=|NamePattern=|EncodeAddress=0|");
+
+    a.namePattern = "{stem}-{rnd}";
+    a.encodeAddress = true;
+    try {
+        WriteAccount(a);
+        ADD_FAILURE() << "a pattern with an unknown token was stored";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("{rnd}"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(KeysOf(AccountFilePath("b")),
+              "[Account]|host=h|passive=0|SFTP=0|dir=|url=|NamePattern=|EncodeAddress=0|");
 }
 
 TEST_F(AccountSshKeys, AnSftpFileWithTheOldFlagSetIsWrittenInTheNewForm)
