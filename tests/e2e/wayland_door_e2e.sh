@@ -96,7 +96,8 @@ convert "$work/screen.png" -crop "120x120+$((door_x - 40))+$((door_y - 40))" +re
 # around the door the picture changed, the door itself did not.
 cp "$work/screen.png" "$work/before.png"
 xmessage -geometry 300x200+1+1 -name velmora-other -title velmora-other "another window" >/dev/null 2>&1 &
-E2E_PIDS+=($!)
+other_pid=$!
+E2E_PIDS+=($other_pid)
 other=$(wait_window velmora-other 20) || fail "the other window did not appear"
 xdotool windowactivate "$other" 2>/dev/null
 sleep 1
@@ -122,6 +123,40 @@ for i in $(seq 200); do
 done
 cmp "$work/drop/wayland file.txt" "$work/ftproot/wayland file.txt" || fail "the file is not on the server"
 clipboard_is "http://e2e.example/files/wayland file.txt" || fail "the address is not on the clipboard"
+
+# Without XWayland (no DISPLAY) the door still starts, as a Wayland window where the compositor
+# puts it: something 40 x 40 that shows the door appears on the screen, and the program runs on.
+kill -TERM "$door_pid" "$other_pid"
+wait "$door_pid" || fail "the door ended with status $? at SIGTERM"
+# The screen once the windows that went are gone from it too (two pictures alike).
+below_panel() { convert "$1" -crop 1024x736+0+32 +repage "$2"; }
+wayland_shot "$work/before.png"
+below_panel "$work/before.png" "$work/below-panel-before.png"
+for i in $(seq 20); do
+  wayland_shot "$work/screen.png"
+  below_panel "$work/screen.png" "$work/below-panel.png"
+  same=$(compare -metric AE "$work/below-panel-before.png" "$work/below-panel.png" null: 2>&1 | cut -d' ' -f1)
+  mv "$work/below-panel.png" "$work/below-panel-before.png"
+  [ "$same" = 0 ] && break
+done
+(unset DISPLAY && cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora-wayland.log" 2>&1 &
+wayland_door_pid=$!
+E2E_PIDS+=($wayland_door_pid)
+for i in $(seq 20); do
+  wayland_shot "$work/screen.png"
+  # What changed below the panel (whose clock changes too) is where the door is.
+  below_panel "$work/screen.png" "$work/below-panel.png"
+  compare -fuzz 10% "$work/below-panel-before.png" "$work/below-panel.png" -compose src \
+    -highlight-color white -lowlight-color black "$work/changed.png" 2>/dev/null
+  box=$(convert "$work/changed.png" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r box_w box_h box_x box_y <<<"$box"
+  [ "${box_w:-1}" -ge 40 ] && [ "${box_h:-1}" -ge 40 ] &&
+    [ "$(door_pixels_differing "$work/screen.png" "${box_x#+}" "$((${box_y#+} + 32))")" -lt 80 ] 2>/dev/null && break
+  box=
+done
+cp "$work/screen.png" "$artifacts/wayland-only-door.png"
+[ -n "$box" ] || fail "no door on the screen without XWayland ($(cat "$work/velmora-wayland.log"))"
+kill -0 "$wayland_door_pid" 2>/dev/null || fail "the door ended without XWayland: $(cat "$work/velmora-wayland.log")"
 
 grep -q "$ftp_password" "$work/velmora.log" && fail "the password appeared in the program's output"
 echo "wayland door e2e: ok (screenshots in $artifacts)"
