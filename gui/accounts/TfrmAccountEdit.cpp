@@ -2,6 +2,7 @@
 
 #include "accounts/AccountProtocol.h"
 #include "accounts/AccountStore.h"
+#include "gui/accounts/TfrmAdvanced.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
 #include "gui/widgets/DialogKeys.h"
@@ -31,6 +32,7 @@ TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
     // Passive mode is a matter of FTP's data connections; SFTP has none.
     connect(m_ui->cmbProtocol, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_ui->chkPASV->setEnabled(index != static_cast<int>(Protocol::Sftp)); });
+    connect(m_ui->btnAdvanced, &QPushButton::clicked, this, &TfrmAccountEdit::btnAdvancedClick);
 }
 
 TfrmAccountEdit::~TfrmAccountEdit() = default;
@@ -47,8 +49,8 @@ void TfrmAccountEdit::ResetFields()
     m_ui->chkPASV->setChecked(false);
     m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(Protocol::Ftp));
     m_loadedHost.clear();
-    m_keyFile.clear();
-    m_hostKey.clear();
+    m_advanced = AdvancedSettings();
+    m_safeReplace = true;
 }
 
 void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
@@ -63,8 +65,8 @@ void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
     m_ui->chkPASV->setChecked(account.passive);
     m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(ProtocolOf(account)));
     m_loadedHost = account.host;
-    m_keyFile = account.keyFile;
-    m_hostKey = account.hostKey;
+    m_advanced = AdvancedSettings(account);
+    m_safeReplace = account.safeReplace;
     m_ui->edtDir->setText(FromUtf8(account.dir));
     m_ui->edtURL->setText(FromUtf8(account.url));
 }
@@ -78,13 +80,19 @@ void TfrmAccountEdit::SaveAccount()
     account.password = Utf8(m_ui->edtPass->text());
     account.passive = m_ui->chkPASV->isChecked();
     SetProtocol(account, static_cast<Protocol>(m_ui->cmbProtocol->currentIndex()));
-    account.keyFile = m_keyFile;
-    // Another host has other keys: the next connection asks again instead of warning of a change.
-    if (account.host == m_loadedHost)
-        account.hostKey = m_hostKey;
+    m_advanced.ApplyTo(account, m_loadedHost);
+    account.safeReplace = m_safeReplace;
     account.dir = Utf8(m_ui->edtDir->text());
     account.url = Utf8(m_ui->edtURL->text());
     WriteAccount(account);
+}
+
+void TfrmAccountEdit::btnAdvancedClick()
+{
+    TfrmAdvanced dialog(this);
+    dialog.LoadSettings(m_advanced, m_ui->cmbProtocol->currentIndex() == static_cast<int>(Protocol::Sftp));
+    if (dialog.exec() == QDialog::Accepted)
+        m_advanced = dialog.settings();
 }
 
 void TfrmAccountEdit::setOkCaption(const QString& caption) { m_ui->btnOK->setText(caption); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/accounts/AdvancedSettings.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -44,11 +46,13 @@ private:
     std::unique_ptr<Ui::TfrmAccountEdit> m_ui;
     // The loaded account's name as the store gave it; used while the name field is disabled.
     std::string m_loadedName;
-    // What the file holds that the form shows no field for (set with `velmora account set`):
-    // kept as loaded. The host key belongs to the loaded host.
+    void btnAdvancedClick();
+
+    // What the file holds that the form shows no field for: kept as loaded unless changed in the
+    // advanced dialog. The trust belongs to the loaded host.
     std::string m_loadedHost;
-    std::string m_keyFile;
-    std::string m_hostKey;
+    AdvancedSettings m_advanced;
+    bool m_safeReplace = true;
 };
 
 } // namespace velmora

@@ -5,6 +5,8 @@
 #include "gui/door/AppSetup.h"
 #include "gui/door/DialogsBesideDoor.h"
 #include "gui/door/DoorListener.h"
+#include "gui/door/OnTopNote.h"
+#include "gui/door/PlatformChoice.h"
 #include "gui/door/SessionEnd.h"
 #include "gui/door/TfrmAbout.h"
 #include "gui/door/TfrmMain.h"
@@ -18,6 +20,7 @@ namespace velmora {
 
 int RunDoor(int argc, char** argv)
 {
+    ChooseDoorPlatform(argc, argv);
     QApplication app(argc, argv);
     SetUpApplication(app);
 
@@ -53,6 +56,7 @@ int RunDoor(int argc, char** argv)
     SetSkipTaskbar(frmMain);
     frmMain.setFormMaker(makeForms);
     frmMain.show();
+    SayOnTopNote(frmMain);
     const int status = app.exec();
     listener.Stop();
     // The dialogs go before the door they were given to.

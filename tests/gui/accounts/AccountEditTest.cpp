@@ -79,6 +79,7 @@ private slots:
         row("btnOK", QRect(88, 232, 91, 25), "追加(&A)");
         row("btnCancel", QRect(192, 232, 83, 25), "キャンセル(&C)");
         row("cmbProtocol", QRect(136, 206, 145, 20), "");
+        row("btnAdvanced", QRect(8, 232, 75, 25), "詳細設定(&V)...");
     }
     void form()
     {
@@ -111,8 +112,8 @@ private slots:
         QCOMPARE(dialog.size(), QSize(287, 268)); // 295 x 295 outside, less the frame
         QCOMPARE(dialog.font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
         QCOMPARE(dialog.font().pixelSize(), 12);
-        const QStringList order{"edtTitle", "edtHost", "edtID",       "edtPass", "edtDir",
-                                "edtURL",   "chkPASV", "cmbProtocol", "btnOK",   "btnCancel"};
+        const QStringList order{"edtTitle", "edtHost",     "edtID",       "edtPass", "edtDir",   "edtURL",
+                                "chkPASV",  "cmbProtocol", "btnAdvanced", "btnOK",   "btnCancel"};
         QWidget* w = dialog.findChild<QWidget*>(order.first());
         for (const QString& next : order.mid(1)) {
             w = w->nextInFocusChain();
@@ -428,6 +429,44 @@ private slots:
         QCOMPARE(moved.keyFile, account.keyFile);
         QCOMPARE(moved.hostKey, std::string());
         QVERIFY(moved.ssh);
+    }
+
+    // What only the command line or a trust question sets survives an edit of the other fields:
+    // the certificate the user trusted, and direct writes chosen for a server that cannot rename.
+    void editKeepsTrustAndSafeReplace_data()
+    {
+        QTest::addColumn<QString>("tlsName");
+        QTest::addColumn<QString>("tlsPin");
+        QTest::addColumn<bool>("safeReplace");
+        const QString pin = QStringLiteral(
+            "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
+        QTest::newRow("pinned certificate") << "" << pin << true;
+        QTest::newRow("shared hosting name") << "shared.example.net"
+                                             << "" << true;
+        QTest::newRow("direct writes") << ""
+                                       << "" << false;
+        QTest::newRow("all of them") << "shared.example.net" << pin << false;
+    }
+    void editKeepsTrustAndSafeReplace()
+    {
+        QFETCH(QString, tlsName);
+        QFETCH(QString, tlsPin);
+        QFETCH(bool, safeReplace);
+        TestHome home;
+        ListAccountNames();
+        ServerAccount account;
+        account.name = "tls";
+        account.host = "ftp.example.jp";
+        account.secure = true;
+        account.tlsName = tlsName.toStdString();
+        account.tlsPin = tlsPin.toStdString();
+        account.safeReplace = safeReplace;
+        WriteAccount(account);
+        const QByteArray before = home.accountFile("tls");
+        TfrmAccountEdit dialog;
+        dialog.LoadAccount("tls", false);
+        dialog.SaveAccount();
+        QCOMPARE(home.accountFile("tls"), before);
     }
 
     void cancelWritesNothing_data()

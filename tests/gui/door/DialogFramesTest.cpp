@@ -5,6 +5,7 @@
 #include "gui/accounts/FirstAccountFlow.h"
 #include "gui/accounts/TfrmAccountEdit.h"
 #include "gui/accounts/TfrmAccountList.h"
+#include "gui/accounts/TfrmAdvanced.h"
 #include "gui/door/AppSetup.h"
 #include "gui/door/TfrmAbout.h"
 #include "gui/door/TfrmCertificate.h"
@@ -193,6 +194,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::newRow("about box") << "about";
         QTest::newRow("account edit") << "edit";
+        QTest::newRow("advanced settings") << "advanced";
         QTest::newRow("first-run notice") << "first run";
         QTest::newRow("confirmation") << "confirm";
         QTest::newRow("error box") << "error";
@@ -208,6 +210,9 @@ private slots:
         } else if (dialog == "edit") {
             TfrmAccountEdit edit;
             frame = FrameOf(&edit);
+        } else if (dialog == "advanced") {
+            TfrmAdvanced advanced;
+            frame = FrameOf(&advanced);
         } else if (dialog == "first run") {
             frame = MessageBoxFrame(
                 "velmoraFirstRunBox", [] { RunFirstAccountFlow(); }, true);
@@ -224,7 +229,7 @@ private slots:
         QVERIFY(frame.flags.testFlag(Qt::WindowTitleHint));
         QVERIFY(frame.flags.testFlag(Qt::WindowCloseButtonHint));
         QCOMPARE(frame.flags & Qt::WindowType_Mask, Qt::Dialog);
-        if (dialog == "about" || dialog == "edit")
+        if (dialog == "about" || dialog == "edit" || dialog == "advanced")
             QCOMPARE(frame.minimum, frame.maximum);
     }
 
