@@ -1,9 +1,12 @@
-# Sourced by the Wine scripts: the Wine programs, the prefix and its one-time set-up.
+# Sourced by the Wine scripts (with $root set to the source tree): the Wine programs, the prefix
+# and its one-time set-up.
 # Wine 8 from Debian, called directly (the wine64 wrapper in /usr/bin only adds a check).
+: "${root:?the source tree}"
 VELMORA_WINE=/usr/lib/wine/wine64
 VELMORA_WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$VELMORA_WINESERVER" ] || VELMORA_WINESERVER=/usr/lib/wine/wineserver
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+# Our own prefix, never one the user's WINEPREFIX names (the tests install and remove programs).
+export WINEPREFIX="${VELMORA_WINEPREFIX:-$root/build/wine}"
 export WINEARCH=win64
 # Wine's own messages would mix with the programs' output.
 export WINEDEBUG="${WINEDEBUG:--all}"
