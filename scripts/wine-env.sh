@@ -21,11 +21,11 @@ velmora_wine_prefix() {
     flock 8
     if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
       rm -rf "$WINEPREFIX"
-      "$VELMORA_WINE" wineboot --init >/dev/null 2>&1
-      "$VELMORA_WINESERVER" -w
+      "$VELMORA_WINE" wineboot --init </dev/null >/dev/null 2>&1 8>&-
+      "$VELMORA_WINESERVER" -w 8>&-
       # IPA Gothic for the Japanese texts, under the names Windows programs ask for.
-      velmora_wine_fonts
-      "$VELMORA_WINESERVER" -w
+      velmora_wine_fonts 8>&-
+      "$VELMORA_WINESERVER" -w 8>&-
       touch "$WINEPREFIX/.velmora-ready"
     fi
   ) 8>"$WINEPREFIX.lock"
@@ -45,4 +45,20 @@ velmora_wine_fonts() {
     done
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
   "$VELMORA_WINE" regedit /S "$reg" >/dev/null 2>&1 || true
+}
+
+# Makes sure a wineserver runs for the prefix before a program does. A wineserver started by this
+# function, and Wine's background services that the first program starts, get /dev/null for
+# their output: started by a program of ctest they would keep ctest's pipes open, and ctest would
+# wait for them long after the program ended. One caller at a time; -p with a number keeps the
+# server that many seconds after the last program (scripts/wine-ctest.sh keeps it for the run).
+velmora_wine_server() {
+  (
+    flock 8
+    # The lock is not handed down: the server and the services outlive this call.
+    if "$VELMORA_WINESERVER" -p30 </dev/null >/dev/null 2>&1 8>&-; then
+      "$VELMORA_WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&-
+    fi
+    true
+  ) 8>"$WINEPREFIX.server.lock"
 }
