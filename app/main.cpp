@@ -4,6 +4,7 @@
 #include "app/commands/CommandLine.h"
 #include "app/commands/HistoryCommand.h"
 #include "app/commands/UploadCommand.h"
+#include "platform/Arguments.h"
 #include "platform/Terminal.h"
 
 #include <iostream>
@@ -13,7 +14,8 @@
 int main(int argc, char** argv)
 {
     using namespace velmora;
-    const Command cmd = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    UseUtf8Console();
+    const Command cmd = ParseCommandLine(ProgramArguments(argc, argv));
     switch (cmd.kind) {
     case CommandKind::Version:
         std::cout << "velmora " << kVersion << "\n";

@@ -2,15 +2,14 @@
 
 #include "net/LoginRefused.h"
 #include "net/ssh/SshSession.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <libssh/libssh.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -65,15 +64,16 @@ private:
     std::vector<std::string> m_notes;
 };
 
-bool Readable(const std::string& path, std::string& why)
+// The key file's text, read here rather than by libssh, whose file functions take names in the
+// ANSI code page on Windows: that cannot hold every user's folder name. False with why set when
+// it cannot be read.
+bool ReadKeyFile(const std::string& path, std::string& text, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    std::error_code ec;
+    text = ReadWholeFile(path, ec);
+    if (ec)
+        why = ec.message();
+    return !ec;
 }
 
 // Answers the prompts of keyboard-interactive with the password, as servers that turn off the
@@ -114,6 +114,7 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         return;
     int methods = attempt.Methods();
 
+#ifndef _WIN32 // libssh speaks to no agent on Windows
     const char* agent = std::getenv("SSH_AUTH_SOCK");
     if ((methods & SSH_AUTH_METHOD_PUBLICKEY) && agent != nullptr && *agent != '\0') {
         session.LimitTo(deadline);
@@ -121,6 +122,7 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
             return;
         methods = attempt.Methods();
     }
+#endif
 
     // With a key file the password field holds the key's passphrase. That is decided by the
     // account alone, before anything the server lists: a passphrase is never offered as a login
@@ -130,15 +132,16 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         attempt.Note("サーバーは鍵による認証を受け付けていません (鍵ファイル \"" + credentials.keyFile + "\")");
     } else if (!credentials.keyFile.empty()) {
         std::string why;
+        std::string keyText;
+        const WipeOnExit wipeKey(keyText); // a private key
         ssh_key key = nullptr;
-        if (!Readable(credentials.keyFile, why)) {
+        if (!ReadKeyFile(credentials.keyFile, keyText, why)) {
             attempt.Note("鍵ファイル \"" + credentials.keyFile + "\" を開けません: " + why);
-        } else if (ssh_pki_import_privkey_file(credentials.keyFile.c_str(), nullptr, NoPrompt, nullptr, &key) !=
-                   SSH_OK) {
+        } else if (ssh_pki_import_privkey_base64(keyText.c_str(), nullptr, NoPrompt, nullptr, &key) != SSH_OK) {
             key = nullptr;
             if (credentials.password.empty() ||
-                ssh_pki_import_privkey_file(credentials.keyFile.c_str(), credentials.password.c_str(), NoPrompt,
-                                            nullptr, &key) != SSH_OK) {
+                ssh_pki_import_privkey_base64(keyText.c_str(), credentials.password.c_str(), NoPrompt, nullptr, &key) !=
+                    SSH_OK) {
                 key = nullptr;
                 attempt.Note("鍵ファイル \"" + credentials.keyFile +
                              "\" を読めません (パスフレーズ (パスワード欄) が違うか、鍵の形式が正しくありません)");
