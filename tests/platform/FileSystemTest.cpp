@@ -25,6 +25,8 @@ TEST(FileSystem, EntriesAreFoundUnderAnyCase)
     EXPECT_EQ(FindEntryNoCase(dir.path(), "OFFICE.ini"), "Office.INI");
 }
 
+#ifndef _WIN32
+// POSIX has no hidden attribute: the name decides.
 TEST(FileSystem, HiddenNamesBeginWithADotButDotIniIsAnAccount)
 {
     struct Case {
@@ -34,6 +36,7 @@ TEST(FileSystem, HiddenNamesBeginWithADotButDotIniIsAnAccount)
     for (const Case& c : cases)
         EXPECT_EQ(IsHiddenOrSystem("/x/", c.name), c.hidden) << c.name;
 }
+#endif
 
 TEST(FileSystem, FoldersAndPlainFiles)
 {
