@@ -6,19 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 using namespace velmora;
 
-namespace {
+namespace velmora::test {
 
-struct Text {
+struct TextCase {
     const char* what;
     std::string utf8;
     std::optional<std::string> ansi; // nothing: refused
 };
 
-const Text kTexts[] = {
+// Failures name the row.
+void PrintTo(const TextCase& row, std::ostream* out) { *out << row.what; }
+
+const TextCase kTexts[] = {
     {"ASCII", "host=ftp.example.jp", "host=ftp.example.jp"},
     {"kanji", "日本語", "\x93\xfa\x96\x7b\x8c\xea"},
     {"half-width katakana", "ｱｲｳ", "\xb1\xb2\xb3"},
@@ -33,16 +37,19 @@ const Text kTexts[] = {
     {"broken UTF-8", "\xe6\x97", std::nullopt},
 };
 
-class AnsiCodePage : public ::testing::TestWithParam<Text> {};
+class AnsiCodePage : public ::testing::TestWithParam<TextCase> {};
 
-} // namespace
+} // namespace velmora::test
+
+using namespace velmora::test;
 
 TEST_P(AnsiCodePage, HoldsOrRefusesText)
 {
-    const Text& text = GetParam();
+    const TextCase& text = GetParam();
     EXPECT_EQ(Utf8ToAnsi(text.utf8), text.ansi);
-    if (text.ansi)
+    if (text.ansi) {
         EXPECT_EQ(AnsiToUtf8(*text.ansi), text.utf8);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AnsiCodePage, ::testing::ValuesIn(kTexts),

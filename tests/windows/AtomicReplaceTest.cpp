@@ -8,25 +8,26 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <windows.h>
 
 using namespace velmora;
-using velmora::test::ReadFile;
-using velmora::test::TempDir;
-using velmora::test::WriteFile;
 
-namespace {
+namespace velmora::test {
 
 enum class Before { Missing, Plain, Hidden, OpenSharingAll, OpenSharingNoDelete, ReadOnly };
 enum class Expect { Replaced, Refused };
 
-struct Case {
+struct ReplaceCase {
     const char* what;
     Before before;
     Expect expect;
 };
 
-const Case kCases[] = {
+// Failures name the row.
+void PrintTo(const ReplaceCase& row, std::ostream* out) { *out << row.what; }
+
+const ReplaceCase kCases[] = {
     {"a new file", Before::Missing, Expect::Replaced},
     {"over an existing file", Before::Plain, Expect::Replaced},
     {"over a hidden file", Before::Hidden, Expect::Replaced},
@@ -35,13 +36,15 @@ const Case kCases[] = {
     {"over a read-only file", Before::ReadOnly, Expect::Refused},
 };
 
-class AtomicReplace : public ::testing::TestWithParam<Case> {};
+class AtomicReplace : public ::testing::TestWithParam<ReplaceCase> {};
 
-} // namespace
+} // namespace velmora::test
+
+using namespace velmora::test;
 
 TEST_P(AtomicReplace, LeavesTheOldBytesOrTheNewOnesAndNoTemporaryFile)
 {
-    const Case& c = GetParam();
+    const ReplaceCase& c = GetParam();
     TempDir dir;
     const std::string path = dir / "settings.ini";
     const std::wstring wide = Utf8ToWide(path);

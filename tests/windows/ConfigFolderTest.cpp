@@ -7,18 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 using namespace velmora;
-using velmora::test::FsPath;
-using velmora::test::TempDir;
-using velmora::test::WriteFile;
 
-namespace {
+namespace velmora::test {
 
 enum class Beside { Nothing, ServerFolder, LowerServerFolder, SettingsFile, UpperSettingsFile, ServerAsFile };
 enum class Home { Unset, Set };
 
-struct Case {
+struct FolderCase {
     const char* what;
     Home home;
     Beside beside;
@@ -26,7 +24,10 @@ struct Case {
     const char* folder; // under the test's folder
 };
 
-const Case kCases[] = {
+// Failures name the row.
+void PrintTo(const FolderCase& row, std::ostream* out) { *out << row.what; }
+
+const FolderCase kCases[] = {
     {"VELMORA_HOME wins over a portable copy", Home::Set, Beside::ServerFolder, ConfigDirKind::VelmoraHome, "home/"},
     {"VELMORA_HOME wins over APPDATA", Home::Set, Beside::Nothing, ConfigDirKind::VelmoraHome, "home/"},
     {"Server beside the program", Home::Unset, Beside::ServerFolder, ConfigDirKind::Portable, "bin/"},
@@ -38,7 +39,7 @@ const Case kCases[] = {
     {"nothing beside the program", Home::Unset, Beside::Nothing, ConfigDirKind::UserConfig, "AppData/Roaming/Velmora/"},
 };
 
-class ConfigFolder : public ::testing::TestWithParam<Case> {};
+class ConfigFolder : public ::testing::TestWithParam<FolderCase> {};
 
 // Paths compared as Windows compares them: either separator, the same folder.
 std::string Comparable(const std::string& utf8)
@@ -47,11 +48,13 @@ std::string Comparable(const std::string& utf8)
     return std::string(text.begin(), text.end());
 }
 
-} // namespace
+} // namespace velmora::test
+
+using namespace velmora::test;
 
 TEST_P(ConfigFolder, ChosenByVelmoraHomeThenAPortableCopyThenAppData)
 {
-    const Case& c = GetParam();
+    const FolderCase& c = GetParam();
     TempDir root;
     std::filesystem::create_directories(FsPath(root / "bin"));
     switch (c.beside) {

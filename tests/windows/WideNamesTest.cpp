@@ -9,20 +9,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <windows.h>
 
 using namespace velmora;
-using velmora::test::TempDir;
 
-namespace {
+namespace velmora::test {
 
-struct Name {
+struct NameCase {
     const char* what;
     const char* utf8;
     const wchar_t* wide;
 };
 
-const Name kNames[] = {
+// Failures name the row.
+void PrintTo(const NameCase& row, std::ostream* out) { *out << row.what; }
+
+const NameCase kNames[] = {
     {"kanji and kana", "日本語の名前.ini", L"\u65e5\u672c\u8a9e\u306e\u540d\u524d.ini"},
     {"half-width katakana", "ﾃｽﾄ.ini", L"\uff83\uff7d\uff84.ini"},
     {"a wave dash and a yen sign", "〜¥.ini", L"\u301c\u00a5.ini"},
@@ -30,7 +33,7 @@ const Name kNames[] = {
     {"outside the basic plane", "絵文字😀.ini", L"\u7d75\u6587\u5b57\U0001F600.ini"},
 };
 
-class WideNames : public ::testing::TestWithParam<Name> {};
+class WideNames : public ::testing::TestWithParam<NameCase> {};
 
 // The file Windows finds under the wide name, or nothing.
 bool WindowsFinds(const std::wstring& path)
@@ -43,11 +46,13 @@ bool WindowsFinds(const std::wstring& path)
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-} // namespace
+} // namespace velmora::test
+
+using namespace velmora::test;
 
 TEST_P(WideNames, AreWrittenListedReadAndRemovedUnderTheirOwnName)
 {
-    const Name& name = GetParam();
+    const NameCase& name = GetParam();
     TempDir dir;
     const std::string path = dir / name.utf8;
     std::error_code ec;
@@ -68,7 +73,7 @@ TEST_P(WideNames, AreWrittenListedReadAndRemovedUnderTheirOwnName)
 
 TEST_P(WideNames, ConvertBothWaysWithoutLoss)
 {
-    const Name& name = GetParam();
+    const NameCase& name = GetParam();
     EXPECT_EQ(Utf8ToWide(name.utf8), name.wide);
     EXPECT_EQ(WideToUtf8(name.wide), name.utf8);
 }
