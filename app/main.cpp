@@ -3,6 +3,7 @@
 #include "app/commands/AccountCommand.h"
 #include "app/commands/CommandLine.h"
 #include "app/commands/UploadCommand.h"
+#include "platform/Arguments.h"
 #include "platform/Terminal.h"
 
 #include <iostream>
@@ -12,7 +13,8 @@
 int main(int argc, char** argv)
 {
     using namespace velmora;
-    const Command cmd = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    UseUtf8Console();
+    const Command cmd = ParseCommandLine(ProgramArguments(argc, argv));
     switch (cmd.kind) {
     case CommandKind::Version:
         std::cout << "velmora " << kVersion << "\n";

@@ -1,10 +1,8 @@
 #include "net/Socket.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -30,45 +28,6 @@ void Waker::Drain()
 {
     std::uint64_t value = 0;
     [[maybe_unused]] const auto n = ::read(m_fd.Get(), &value, sizeof value);
-}
-
-std::string SockAddr::Address() const
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    if (Family() == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&storage);
-        ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
-    } else {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(&storage);
-        ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
-    }
-    return text;
-}
-
-unsigned SockAddr::Port() const
-{
-    if (Family() == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_port);
-    return ntohs(reinterpret_cast<const sockaddr_in*>(&storage)->sin_port);
-}
-
-void SockAddr::SetPort(unsigned port)
-{
-    if (Family() == AF_INET6)
-        reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port = htons(static_cast<std::uint16_t>(port));
-    else
-        reinterpret_cast<sockaddr_in*>(&storage)->sin_port = htons(static_cast<std::uint16_t>(port));
-}
-
-bool SockAddr::SameHost(const SockAddr& other) const
-{
-    if (Family() != other.Family())
-        return false;
-    if (Family() == AF_INET6)
-        return std::memcmp(&reinterpret_cast<const sockaddr_in6*>(&storage)->sin6_addr,
-                           &reinterpret_cast<const sockaddr_in6*>(&other.storage)->sin6_addr, 16) == 0;
-    return reinterpret_cast<const sockaddr_in*>(&storage)->sin_addr.s_addr ==
-           reinterpret_cast<const sockaddr_in*>(&other.storage)->sin_addr.s_addr;
 }
 
 bool Waker::Fired() const
@@ -152,6 +111,28 @@ SockAddr PeerAddress(int fd)
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&a.storage), &a.length) != 0)
         throw Error(std::string("getpeername: ") + std::strerror(errno));
     return a;
+}
+
+int LastSocketError() { return errno; }
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINPROGRESS; }
+
+bool Interrupted(int error) { return error == EINTR; }
+
+std::string SocketErrorText(int error) { return std::strerror(error == kTimedOutError ? ETIMEDOUT : error); }
+
+std::string LookupErrorText(int error) { return ::gai_strerror(error); }
+
+int DuplicateSocket(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
+void CloseSocket(int fd) { ::close(fd); }
+
+void ShutdownSocket(int fd) { ::shutdown(fd, SHUT_RDWR); }
+
+void CloseGracefully(Fd& fd, const Deadline& /*deadline*/)
+{
+    // Here TLS's own close has read what the peer sent; the system ends the connection orderly.
+    fd.Close();
 }
 
 } // namespace velmora

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "net/Deadline.h"
+#include "net/SocketHeaders.h"
 #include "platform/Fd.h"
 
 #include <optional>
 #include <string>
-#include <sys/socket.h>
 
 namespace velmora {
 
-// Wakes every wait of one client from another thread (an eventfd in each poll set), so a
-// disconnect ends a blocked operation at once.
+// Wakes every wait of one client from another thread (an eventfd in each poll set; on Windows
+// the reading end of a loopback socket pair), so a disconnect ends a blocked operation at once.
 class Waker {
 public:
     Waker();
@@ -22,6 +22,7 @@ public:
 
 private:
     Fd m_fd;
+    Fd m_writer; // Windows: the pair's other end, written by Wake
 };
 
 // Thrown when a wait was ended by the waker.
@@ -65,5 +66,27 @@ std::optional<Fd> AcceptWaiting(int listener);
 
 SockAddr LocalAddress(int fd);
 SockAddr PeerAddress(int fd);
+
+// The error of the last failed socket call of this thread (errno; WSAGetLastError on Windows),
+// what it means, and the text for messages.
+int LastSocketError();
+bool WouldBlock(int error);        // no data or room yet, or a connect under way
+bool Interrupted(int error);       // a signal came in between: try again
+constexpr int kTimedOutError = -2; // ours: never a system's error number
+std::string SocketErrorText(int error);
+// The text of an error getaddrinfo returned.
+std::string LookupErrorText(int error);
+
+// For sockets handed to a library by number (libssh): a second number for the same socket
+// (-1 on failure), closing one number, and shutting both directions so that every wait on the
+// socket in any thread returns at once.
+int DuplicateSocket(int fd);
+void CloseSocket(int fd);
+void ShutdownSocket(int fd);
+
+// Ends a connection whose peer may still send. On Windows our side is shut first and what
+// arrives within the deadline is read and dropped: closing a socket with unread bytes there sends
+// a reset, which a server takes for a broken transfer. Elsewhere the socket is closed at once.
+void CloseGracefully(Fd& fd, const Deadline& deadline);
 
 } // namespace velmora

@@ -3,14 +3,11 @@
 #include "net/tls/CertificateCheck.h"
 #include "platform/Error.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -35,7 +32,7 @@ void Stream::ThrowTimeout(bool reading, const Deadline& deadline) const
 bool Stream::WaitForTls(int ret, Deadline& deadline, bool reading)
 {
     const int error = SSL_get_error(m_ssl, ret);
-    const int savedErrno = errno;
+    const int savedErrno = LastSocketError();
     switch (error) {
     case SSL_ERROR_WANT_READ:
         if (!WaitReady(Handle(), WaitFor::Read, deadline, m_waker))
@@ -51,7 +48,7 @@ bool Stream::WaitForTls(int ret, Deadline& deadline, bool reading)
         ERR_clear_error();
         if (savedErrno == 0)
             return false;
-        throw Error(m_name + ": 接続が切れました: " + std::strerror(savedErrno));
+        throw Error(m_name + ": 接続が切れました: " + SocketErrorText(savedErrno));
     default: {
         const std::string reason = TlsErrorReason();
         throw Error(m_name + ": TLS の通信に失敗しました: " + (reason.empty() ? "不明なエラー" : reason));
@@ -74,16 +71,17 @@ std::size_t Stream::ReadSome(char* buffer, std::size_t size, Deadline& deadline)
                 return 0;
             continue;
         }
-        const ssize_t n = ::recv(Handle(), buffer, size, 0);
+        const auto n = ::recv(Handle(), buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
         if (n >= 0) {
             if (n > 0)
                 deadline.Extend();
             return static_cast<std::size_t>(n);
         }
-        if (errno == EINTR)
+        const int error = LastSocketError();
+        if (Interrupted(error))
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw Error(m_name + ": 接続が切れました: " + std::strerror(errno));
+        if (!WouldBlock(error))
+            throw Error(m_name + ": 接続が切れました: " + SocketErrorText(error));
         if (!WaitReady(Handle(), WaitFor::Read, deadline, m_waker))
             ThrowTimeout(true, deadline);
     }
@@ -108,17 +106,18 @@ void Stream::WriteAll(const char* data, std::size_t size, Deadline& deadline)
                 throw Error(m_name + ": 相手が接続を閉じました");
             continue;
         }
-        const ssize_t n = ::send(Handle(), data, size, MSG_NOSIGNAL);
+        const auto n = ::send(Handle(), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), kSendFlags);
         if (n > 0) {
             data += n;
             size -= static_cast<std::size_t>(n);
             deadline.Extend();
             continue;
         }
-        if (n < 0 && errno == EINTR)
+        const int error = n < 0 ? LastSocketError() : 0;
+        if (n < 0 && Interrupted(error))
             continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            throw Error(m_name + ": 接続が切れました: " + std::strerror(errno));
+        if (n < 0 && !WouldBlock(error))
+            throw Error(m_name + ": 接続が切れました: " + SocketErrorText(error));
         if (!WaitReady(Handle(), WaitFor::Write, deadline, m_waker))
             ThrowTimeout(false, deadline);
     }
@@ -133,7 +132,7 @@ void Stream::WriteNoWait(const std::string& data)
         ERR_clear_error();
         return;
     }
-    [[maybe_unused]] const auto n = ::send(Handle(), data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    [[maybe_unused]] const auto n = ::send(Handle(), data.data(), static_cast<int>(data.size()), kNoWaitSendFlags);
 }
 
 void Stream::StartTls(const TlsContext& context, const std::string& host, const TlsTrust& trust, SSL_SESSION* session,
@@ -167,7 +166,8 @@ void Stream::StartTls(const TlsContext& context, const std::string& host, const 
         }
         std::string reason = TlsErrorReason();
         if (reason.empty())
-            reason = error == SSL_ERROR_SYSCALL && errno != 0 ? std::strerror(errno) : "サーバーが接続を閉じました";
+            reason = error == SSL_ERROR_SYSCALL && LastSocketError() != 0 ? SocketErrorText(LastSocketError())
+                                                                          : "サーバーが接続を閉じました";
         throw Error(m_name + ": " + host + " との TLS 接続に失敗しました: " + reason);
     }
 }
@@ -211,6 +211,14 @@ void Stream::CloseTls(Deadline& deadline)
         if (!WaitReady(Handle(), error == SSL_ERROR_WANT_READ ? WaitFor::Read : WaitFor::Write, deadline, m_waker))
             ThrowTimeout(true, deadline);
     }
+}
+
+void Stream::Close(const Deadline& deadline) { CloseGracefully(m_fd, deadline); }
+
+bool Stream::HasUnreadBytes() const
+{
+    char c;
+    return ::recv(Handle(), &c, 1, kPeekNoWaitFlags) > 0;
 }
 
 } // namespace velmora

@@ -48,6 +48,10 @@ public:
     SessionPtr Session() const;
     // Sends close_notify, then waits for the peer's close_notify or its close.
     void CloseTls(Deadline& deadline);
+    // Ends the connection in order (CloseGracefully in Socket.h); the stream is unusable after.
+    void Close(const Deadline& deadline);
+    // True when the socket holds bytes not read yet (plain bytes or TLS records); never waits.
+    bool HasUnreadBytes() const;
 
 private:
     [[noreturn]] void ThrowTimeout(bool reading, const Deadline& deadline) const;

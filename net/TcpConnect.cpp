@@ -2,14 +2,10 @@
 
 #include "platform/Error.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <netdb.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -20,8 +16,7 @@ struct Lookup {
     std::mutex mutex;
     int error = 0;
     std::vector<SockAddr> addresses;
-    Fd readEnd;
-    Fd writeEnd;
+    Waker done; // fired by the lookup's thread once the answer is stored
 };
 
 std::vector<SockAddr> ToList(addrinfo* list)
@@ -57,11 +52,6 @@ std::vector<SockAddr> Resolve(const std::string& host, std::uint16_t port, const
     }
 
     auto lookup = std::make_shared<Lookup>();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw Error(std::string("pipe: ") + std::strerror(errno));
-    lookup->readEnd = Fd(fds[0]);
-    lookup->writeEnd = Fd(fds[1]);
     std::thread([lookup, host, service, hints] {
         addrinfo* result = nullptr;
         const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &result);
@@ -71,39 +61,32 @@ std::vector<SockAddr> Resolve(const std::string& host, std::uint16_t port, const
             lookup->addresses = ToList(result);
             ::freeaddrinfo(result);
         }
-        lookup->writeEnd.Close(); // the reader sees end of file: done
+        lookup->done.Wake();
     }).detach();
 
-    while (true) {
-        if (!WaitReady(lookup->readEnd.Get(), WaitFor::Read, deadline, waker))
-            throw Error("ホスト " + host + " の名前解決が時間切れになりました");
-        char c;
-        const auto n = ::read(lookup->readEnd.Get(), &c, 1);
-        if (n == 0)
-            break;
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-    }
+    if (!WaitReady(lookup->done.Handle(), WaitFor::Read, deadline, waker))
+        throw Error("ホスト " + host + " の名前解決が時間切れになりました");
     std::lock_guard lock(lookup->mutex);
     if (lookup->error != 0)
-        throw Error("ホスト " + host + " が見つかりません: " + ::gai_strerror(lookup->error));
+        throw Error("ホスト " + host + " が見つかりません: " + LookupErrorText(lookup->error));
     return lookup->addresses;
 }
 
-// Starts a non-blocking connect and waits for its outcome; returns 0 or the errno.
+// Starts a non-blocking connect and waits for its outcome; returns 0, the system's error or
+// kTimedOutError.
 int TryConnect(const SockAddr& address, Fd& fd, const Deadline& deadline, const Waker& waker)
 {
     fd = NewStreamSocket(address.Family());
     if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0)
         return 0;
-    if (errno != EINPROGRESS)
-        return errno;
+    if (const int error = LastSocketError(); !WouldBlock(error))
+        return error;
     if (!WaitReady(fd.Get(), WaitFor::Write, deadline, waker))
-        return ETIMEDOUT;
+        return kTimedOutError;
     int error = 0;
     socklen_t len = sizeof error;
-    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-        return errno;
+    if (::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0)
+        return LastSocketError();
     return error;
 }
 
@@ -127,12 +110,12 @@ Fd ConnectTcp(const std::string& host, std::uint16_t port, const Deadline& deadl
         error = TryConnect(address, fd, deadline, waker);
         if (error == 0)
             return fd;
-        if (error == ETIMEDOUT)
+        if (error == kTimedOutError)
             break;
     }
-    if (error == ETIMEDOUT)
+    if (error == kTimedOutError)
         throw Error(HostPortText(host, port) + " への接続が時間切れになりました");
-    throw Error(HostPortText(host, port) + " に接続できません: " + std::strerror(error));
+    throw Error(HostPortText(host, port) + " に接続できません: " + SocketErrorText(error));
 }
 
 Fd ConnectAddress(const SockAddr& address, const Deadline& deadline, const Waker& waker)
@@ -140,10 +123,10 @@ Fd ConnectAddress(const SockAddr& address, const Deadline& deadline, const Waker
     Fd fd;
     const int error = TryConnect(address, fd, deadline, waker);
     const std::string where = HostPortText(address.Address(), static_cast<std::uint16_t>(address.Port()));
-    if (error == ETIMEDOUT)
+    if (error == kTimedOutError)
         throw Error("データ接続 " + where + " が時間切れになりました");
     if (error != 0)
-        throw Error("データ接続 " + where + " を開けません: " + std::strerror(error));
+        throw Error("データ接続 " + where + " を開けません: " + SocketErrorText(error));
     return fd;
 }
 

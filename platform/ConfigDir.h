@@ -9,7 +9,8 @@ namespace velmora {
 //   1. $VELMORA_HOME when set (made absolute);
 //   2. the executable's folder when it already holds a "Server" folder or a "settings.ini" file,
 //      under any letter case: a portable copy keeps its files beside it;
-//   3. $XDG_CONFIG_HOME/velmora, or $HOME/.config/velmora when that is unset or not absolute.
+//   3. $XDG_CONFIG_HOME/velmora, or $HOME/.config/velmora when that is unset or not absolute;
+//      on Windows %APPDATA%/Velmora.
 // Every path ends in "/".
 
 enum class ConfigDirKind { VelmoraHome, Portable, UserConfig };
@@ -20,6 +21,7 @@ struct ConfigDirPlaces {
     std::string executableDir; // ends in "/"
     std::string xdgConfigHome; // $XDG_CONFIG_HOME, empty when unset
     std::string home;          // $HOME, else the user's home from the password database
+    std::string appData;       // %APPDATA% (Windows only)
 
     static ConfigDirPlaces FromEnvironment();
 };

@@ -2,7 +2,8 @@
 
 namespace velmora {
 
-// An owned POSIX file descriptor, closed when it goes.
+// An owned POSIX file descriptor, closed when it goes. On Windows it owns a socket (a handle
+// that fits an int, as OpenSSL and libssh take it there too).
 class Fd {
 public:
     Fd() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,25 @@ bool IsFolder(const std::string& path);
 // hidden, except ".ini" (in any case) itself: that is the account with the empty name.
 bool IsHiddenOrSystem(const std::string& folder, std::string_view name);
 
+// True for a path that names the same file from any current folder: "/" first; on Windows a
+// drive and a separator ("C:/", "C:\\") or a network share ("\\\\server\\share").
+bool IsAbsolutePath(std::string_view path);
+
 // The part of a path after its last "/" (the whole path when it has none).
 std::string OwnName(const std::string& path);
+
+// True when anything exists at path (a symbolic link is followed).
+bool Exists(const std::string& path);
+
+// A file's size and time of its last change, to tell later whether it changed; nothing when it
+// cannot be asked.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // Deletes a file; true on success.
 bool RemoveFile(const std::string& path);

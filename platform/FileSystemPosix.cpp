@@ -1,6 +1,5 @@
 #include "platform/FileSystem.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <filesystem>
@@ -8,22 +7,6 @@
 #include <unistd.h>
 
 namespace velmora {
-namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-} // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name)
 {
@@ -38,18 +21,6 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
         if (EqualsNoCase(candidate, name) && (!found || candidate < *found))
             found = candidate;
     return found;
-}
-
-bool LessNoCase(std::string_view a, std::string_view b)
-{
-    const auto folded = [](char c) { return static_cast<unsigned char>(FoldAscii(c)); };
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (folded(a[i]) != folded(b[i]))
-            return folded(a[i]) < folded(b[i]);
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    return a < b;
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& folder)
@@ -100,10 +71,26 @@ bool IsHiddenOrSystem(const std::string& /*folder*/, std::string_view name)
     return !name.empty() && name.front() == '.' && !EqualsNoCase(name, ".ini");
 }
 
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
 std::string OwnName(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

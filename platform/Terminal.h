@@ -8,6 +8,10 @@ bool StdinIsTerminal();
 // True when standard error is a terminal: progress is drawn there only for a person watching.
 bool StderrIsTerminal();
 
+// Has the console read and show UTF-8, the program's own text (Windows: code page 65001; elsewhere
+// the terminal already does).
+void UseUtf8Console();
+
 // Keeps what is typed on standard input from being shown, for as long as the object lives.
 class HiddenInput {
 public:

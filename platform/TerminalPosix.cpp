@@ -9,6 +9,8 @@ bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
+void UseUtf8Console() {}
+
 HiddenInput::HiddenInput()
 {
     termios mode{};

@@ -3,7 +3,6 @@
 #include "app/commands/Options.h"
 #include "platform/FileSystem.h"
 
-#include <filesystem>
 #include <ostream>
 
 namespace velmora {
@@ -18,8 +17,7 @@ std::vector<std::string> FilesToUpload(const std::vector<std::string>& arguments
             continue;
         }
         allFiles = false;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec))
+        if (!Exists(path))
             err << kMessagePrefix << path << " が見つかりません\n";
         else if (IsFolder(path))
             err << kMessagePrefix << path << " はフォルダーのためアップロードしません\n";

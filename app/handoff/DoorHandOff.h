@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 namespace velmora {
 
@@ -18,7 +20,7 @@ namespace velmora {
 // The message, version 1:
 //   "velmora-open 1\n"     the header, exactly
 //   "<count>\n"            decimal, 0 to kMaxOpenPaths, no sign and no leading zero
-//   <path> "\0"            count times: absolute ("/" first), UTF-8, 1 to kMaxOpenPathBytes bytes
+//   <path> "\0"            count times: absolute (IsAbsolutePath), UTF-8, 1 to kMaxOpenPathBytes bytes
 //   "end\n"                the explicit end; nothing may follow
 // A count of 0 only asks whether a door answers. The door replies "ok\n" when it takes the files and
 // "refused\n" when the message had another shape; then it closes the connection. The door acts on
@@ -30,6 +32,8 @@ inline constexpr std::string_view kOpenEnd = "end\n";
 inline constexpr std::size_t kMaxOpenPaths = 4096;
 inline constexpr std::size_t kMaxOpenPathBytes = 4096;
 inline constexpr std::size_t kMaxOpenMessageBytes = 1 << 20;
+inline constexpr std::string_view kOpenOk = "ok\n";
+inline constexpr std::string_view kOpenRefused = "refused\n";
 
 // Throws Error when a path does not fit the shape or the message would be too long.
 std::string EncodeOpenMessage(const std::vector<std::string>& paths);
@@ -56,6 +60,7 @@ struct HandOffResult {
 };
 HandOffResult SendToDoor(const std::string& socketPath, const std::vector<std::string>& paths);
 
+#ifndef _WIN32
 // The door's side: a thread that accepts connections on a listening socket and serves them side
 // by side, so a slow or silent client delays no other, and passes on the paths of each good
 // message whose sender took the answer. A connection from another user is closed unread; a message
@@ -98,5 +103,6 @@ private:
     Fd m_wakeWrite;
     std::thread m_thread;
 };
+#endif
 
 } // namespace velmora

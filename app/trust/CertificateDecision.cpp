@@ -1,10 +1,10 @@
 #include "app/trust/CertificateDecision.h"
 
 #include "accounts/AccountStore.h"
+#include "net/SocketHeaders.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 
 namespace velmora {
 

@@ -3,15 +3,13 @@
 #include "accounts/AccountStore.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/LoginCheck.h"
-
-#include <filesystem>
+#include "platform/FileSystem.h"
 
 namespace velmora {
 
 bool ActivateAccount(AccountInEffect& inEffect, const std::string& name)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(AccountFilePath(name), ec))
+    if (!IsPlainFile(AccountFilePath(name)))
         return false;
     // Read (and decrypt) everything first, so a damaged file leaves the old account in effect.
     LoginBytes login;

@@ -3,9 +3,9 @@
 #include "accounts/AccountStore.h"
 #include "app/upload/Settings.h"
 #include "platform/ConfigDir.h"
+#include "platform/FileSystem.h"
 
 #include <exception>
-#include <filesystem>
 
 namespace velmora {
 
@@ -13,8 +13,7 @@ std::vector<std::string> ConfigFilesToWatch()
 {
     std::vector<std::string> paths;
     const auto add = [&](const std::string& path) {
-        std::error_code ec;
-        if (!path.empty() && std::filesystem::exists(path, ec))
+        if (!path.empty() && Exists(path))
             paths.push_back(path);
     };
     try {
@@ -22,8 +21,7 @@ std::vector<std::string> ConfigFilesToWatch()
         add(SettingsFilePath());
         // Listing would create a missing account folder: watching only looks.
         const std::string accounts = AccountDir();
-        std::error_code ec;
-        if (!std::filesystem::is_directory(accounts, ec))
+        if (!IsFolder(accounts))
             return paths;
         add(accounts);
         for (const std::string& name : ListAccountNames())

@@ -12,46 +12,21 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <sys/stat.h>
 
 namespace velmora {
 
 namespace {
 
-bool IsExistingFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
+bool IsExistingFile(const std::string& path) { return IsPlainFile(path); }
 
 std::uint64_t SizeOf(const std::string& path)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
+    const std::optional<FileStamp> stamp = StampOf(path);
+    return stamp ? stamp->size : 0;
 }
 
 constexpr const char* kDirectNotice =
     "サーバーが一時ファイルの作成か名前の変更を受け付けないため、ファイルを直接その名前に書き込みました";
-
-// What a file looked like before it was sent: a file that differs afterwards is sent again from
-// its start, never continued.
-struct Stamp {
-    bool ok = false;
-    std::uint64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    bool operator==(const Stamp&) const = default;
-};
-
-Stamp StampOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {};
-    return {true, static_cast<std::uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
 
 } // namespace
 
@@ -63,7 +38,9 @@ std::string ReconnectingText(int attempt, int of)
 void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account, const std::string& path,
                                const std::string& name, const Transport::Progress& progress)
 {
-    const Stamp before = StampOf(path);
+    // What the file looked like before it was sent: a file that differs afterwards is sent again
+    // from its start, never continued.
+    const std::optional<FileStamp> before = StampOf(path);
     std::uint64_t reached = 0;                           // of this file, on the server's side of the last loss
     std::uint64_t furthest = 0;                          // of this file, by the progress reported
     Transport::PutMode mode = Transport::PutMode::Fresh; // a part file left by another run is never continued
@@ -111,7 +88,7 @@ void UploadJob::PutWithRetries(Transport& client, const AccountSnapshot& account
         if (m_retry.waits.empty() ? !m_transports.Pause({}) : !m_transports.Pause(m_retry.waits[which]))
             throw Error("切断されたため中止しました");
         client.Disconnect();
-        mode = StampOf(path) == before && before.ok ? Transport::PutMode::Resume : Transport::PutMode::Fresh;
+        mode = before && StampOf(path) == before ? Transport::PutMode::Resume : Transport::PutMode::Fresh;
         shown = mode == Transport::PutMode::Resume ? furthest : 0;
     }
 }

@@ -3,8 +3,6 @@
 #include "platform/Error.h"
 #include "platform/Wipe.h"
 
-#include <sys/socket.h>
-
 namespace velmora {
 
 ControlChannel::ControlChannel(Stream& stream, std::chrono::milliseconds idle, const Trace& trace)
@@ -60,8 +58,7 @@ bool ControlChannel::HasUnreadInput()
 {
     if (!m_in.empty() || m_stream.Pending() > 0)
         return true;
-    char c;
-    return ::recv(m_stream.Handle(), &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    return m_stream.HasUnreadBytes();
 }
 
 } // namespace velmora

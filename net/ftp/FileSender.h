@@ -3,7 +3,7 @@
 #include "net/Deadline.h"
 #include "net/Stream.h"
 #include "platform/Error.h"
-#include "platform/Fd.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,17 +23,16 @@ public:
     // Throws Error naming the path when it cannot be opened or is no regular file.
     explicit LocalFile(const std::string& path);
 
-    int Handle() const { return m_fd.Get(); }
+    const ReadOnlyFile& File() const { return m_file; }
     const std::string& Path() const { return m_path; }
     // The size when it was opened.
-    std::uint64_t Size() const { return m_size; }
+    std::uint64_t Size() const { return m_file.Size(); }
     // True when the file now holds fewer than `bytes` bytes (it was cut while it was sent).
     bool ShorterThan(std::uint64_t bytes) const;
 
 private:
     std::string m_path;
-    Fd m_fd;
-    std::uint64_t m_size = 0;
+    ReadOnlyFile m_file;
 };
 
 // Sends the file from byte `offset` to its end over the data connection, as it reads it.

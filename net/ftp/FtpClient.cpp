@@ -567,6 +567,7 @@ std::uint64_t FtpClient::SendAndClose(DataChannel& channel, const LocalFile& fil
                                            progress(std::min(offset + sent, total), total);
                                    });
         data.CloseTls(deadline);
+        data.Close(deadline);
         channel.stream.reset(); // the end of the data, for the server
         return sent;
     } catch (const CertificateError&) {

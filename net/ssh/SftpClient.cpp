@@ -11,25 +11,16 @@
 #include "net/ssh/SshAuth.h"
 #include "net/ssh/SshSession.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/Wipe.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora {
 
 namespace {
-
-std::string OwnNameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 constexpr std::uint32_t kDirectoryBits = 0170000;
 constexpr std::uint32_t kDirectory = 0040000;
@@ -247,28 +238,23 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
     if (!m_session || !m_connected)
         throw Error("サーバーに接続していません");
     // The local file first: a file that cannot be read leaves no empty file on the server.
-    Fd file(::open(localPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.Valid())
-        throw Error(localPath + " を開けません: " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error(localPath + " は通常のファイルではありません");
-    const std::string name = remoteName.empty() ? OwnNameOf(localPath) : remoteName;
-    const auto total = static_cast<std::uint64_t>(st.st_size);
+    const ReadOnlyFile file(localPath);
+    const std::string name = remoteName.empty() ? OwnName(localPath) : remoteName;
+    const std::uint64_t total = file.Size();
     try {
         if (m_direct) {
-            Send(file.Get(), localPath, name, total, mode, progress);
+            Send(file, localPath, name, total, mode, progress);
             return;
         }
         const std::string part = PartName(name);
         try {
-            Send(file.Get(), localPath, part, total, mode, progress);
+            Send(file, localPath, part, total, mode, progress);
         } catch (const SftpOpenRefused&) {
             if (!m_session->sftp->Sound())
                 throw;
             // No second name here (an upload-only folder, say): the file goes under its own.
             m_direct = true;
-            Send(file.Get(), localPath, name, total, PutMode::Fresh, progress);
+            Send(file, localPath, name, total, PutMode::Fresh, progress);
             return;
         } catch (const SftpRefusal& e) {
             // Not stored whole (no space, say): the part goes, the old file was never touched.
@@ -285,7 +271,7 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
         // A server that stores the part but will not rename it: the file goes again under its
         // own name, and the part is removed.
         m_direct = true;
-        Send(file.Get(), localPath, name, total, PutMode::Fresh, progress);
+        Send(file, localPath, name, total, PutMode::Fresh, progress);
         Remove(RemotePath(part)); // the file is stored: the result says it went direct
     } catch (const SftpRefusal&) {
         if (m_session && m_session->sftp->Sound())
@@ -296,8 +282,8 @@ void SftpClient::Put(const std::string& localPath, const std::string& remoteName
     }
 }
 
-void SftpClient::Send(int fd, const std::string& localPath, const std::string& name, std::uint64_t total, PutMode mode,
-                      const Progress& progress)
+void SftpClient::Send(const ReadOnlyFile& file, const std::string& localPath, const std::string& name,
+                      std::uint64_t total, PutMode mode, const Progress& progress)
 {
     SftpChannel& channel = *m_session->sftp;
     const std::string path = RemotePath(name);
@@ -310,7 +296,7 @@ void SftpClient::Send(int fd, const std::string& localPath, const std::string& n
             offset = reply.size;
     }
     try {
-        UploadFile(channel, fd, localPath, path, name, offset, total, m_limits.idle, progress, [this] {
+        UploadFile(channel, file, localPath, path, name, offset, total, m_limits.idle, progress, [this] {
             std::lock_guard state(m_stateMutex);
             return m_abort;
         });
@@ -377,7 +363,7 @@ void SftpClient::Disconnect()
             m_abort = true;
             m_waker->Wake(); // a connect or name lookup in progress
             if (m_socket >= 0)
-                ::shutdown(m_socket, SHUT_RDWR); // every libssh wait on it returns at once
+                ShutdownSocket(m_socket); // every libssh wait on it returns at once
         }
     }
     CloseLocked(!interrupted);

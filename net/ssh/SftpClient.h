@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+class ReadOnlyFile;
+
 class Waker;
 
 // An SFTP client for publishing files, on libssh. The server must present the host key the
@@ -63,8 +65,8 @@ private:
     void CloseLocked(bool goodbye = false);
     [[noreturn]] void Rethrow(const char* abortedMessage);
     std::string RemotePath(const std::string& name) const;
-    void Send(int fd, const std::string& localPath, const std::string& name, std::uint64_t total, PutMode mode,
-              const Progress& progress);
+    void Send(const ReadOnlyFile& file, const std::string& localPath, const std::string& name, std::uint64_t total,
+              PutMode mode, const Progress& progress);
     bool Rename(const std::string& from, const std::string& to);
     bool Remove(const std::string& path);
 

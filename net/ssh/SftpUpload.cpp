@@ -6,10 +6,7 @@
 #include "platform/PrintableText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -45,9 +42,10 @@ std::string ServerWords(const std::string& message)
     return out;
 }
 
-void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, const std::string& remotePath,
-                const std::string& name, std::uint64_t offset, std::uint64_t total, std::chrono::milliseconds idle,
-                const Transport::Progress& progress, const std::function<bool()>& aborted)
+void UploadFile(SftpChannel& channel, const ReadOnlyFile& file, const std::string& localPath,
+                const std::string& remotePath, const std::string& name, std::uint64_t offset, std::uint64_t total,
+                std::chrono::milliseconds idle, const Transport::Progress& progress,
+                const std::function<bool()>& aborted)
 {
     Deadline deadline(idle);
     const std::uint32_t openId = channel.NextId();
@@ -94,23 +92,18 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
 
     while (true) {
         while (!endOfFile && failure.empty() && readError.empty() && inFlight.size() < kInFlight) {
-            ssize_t n;
-            do
-                n = ::pread(fd, buffer.data() + header, kBlock, static_cast<off_t>(offset));
-            while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                readError = std::strerror(errno);
+            const std::optional<std::size_t> n = file.ReadAt(offset, buffer.data() + header, kBlock, readError);
+            if (!n)
                 break;
-            }
-            if (n == 0) {
+            if (*n == 0) {
                 endOfFile = true;
                 break;
             }
             const std::uint32_t id = channel.NextId();
-            sftp::PutWriteHeader(buffer.data(), id, handle, offset, static_cast<std::uint32_t>(n));
-            channel.Send(buffer.data(), header + static_cast<std::size_t>(n), deadline);
-            inFlight.emplace(id, static_cast<std::uint32_t>(n));
-            offset += static_cast<std::uint64_t>(n);
+            sftp::PutWriteHeader(buffer.data(), id, handle, offset, static_cast<std::uint32_t>(*n));
+            channel.Send(buffer.data(), header + *n, deadline);
+            inFlight.emplace(id, static_cast<std::uint32_t>(*n));
+            offset += *n;
             while (auto reply = channel.Receive(deadline, false))
                 take(*reply);
         }
@@ -131,8 +124,8 @@ void UploadFile(SftpChannel& channel, int fd, const std::string& localPath, cons
     if (closed.status != sftp::Ok)
         throw SftpRefusal("\"" + name + "\" の保存を完了できませんでした: " + Describe(closed));
     // A file cut below what was sent is no true copy of anything it held.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset)
+    const std::optional<std::uint64_t> size = file.CurrentSize();
+    if (!size || *size < offset)
         throw Error(localPath + " が送信中に短くなったため、\"" + Transport::PublishedName(name) +
                     "\" は正しく送れていません");
 }

@@ -2,15 +2,14 @@
 
 #include "net/LoginRefused.h"
 #include "net/ssh/SshSession.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Wipe.h"
 
 #include <libssh/libssh.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -67,13 +66,12 @@ private:
 
 bool Readable(const std::string& path, std::string& why)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    std::error_code ec;
+    std::string bytes = ReadWholeFile(path, ec);
+    SecureWipeCapacity(bytes); // a private key
+    if (ec)
+        why = ec.message();
+    return !ec;
 }
 
 // Answers the prompts of keyboard-interactive with the password, as servers that turn off the

@@ -1,5 +1,6 @@
 #include "net/ssh/SshSession.h"
 
+#include "net/Socket.h"
 #include "platform/Error.h"
 #include "platform/PrintableText.h"
 
@@ -7,9 +8,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -54,12 +53,12 @@ SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, cons
     : m_fd(fd), m_where(where)
 {
     InitLibrary();
-    const int forLibssh = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int forLibssh = DuplicateSocket(fd);
     m_session = forLibssh < 0 ? nullptr : ssh_new();
     if (m_session == nullptr) {
         if (forLibssh >= 0)
-            ::close(forLibssh);
-        ::close(fd);
+            CloseSocket(forLibssh);
+        CloseSocket(fd);
         throw Error("SSH の準備ができません");
     }
     const unsigned portValue = port;
@@ -72,12 +71,12 @@ SshSession::SshSession(int fd, const std::string& host, std::uint16_t port, cons
                     ssh_options_set(m_session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null") == 0 &&
                     ssh_options_set(m_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == 0;
     m_libsshFd = forLibssh;
-    socket_t socket = forLibssh;
+    socket_t socket = static_cast<socket_t>(forLibssh);
     if (!ok || ssh_options_set(m_session, SSH_OPTIONS_FD, &socket) != 0) {
         const std::string why = ssh_get_error(m_session);
         ssh_free(m_session);
-        ::close(forLibssh);
-        ::close(fd);
+        CloseSocket(forLibssh);
+        CloseSocket(fd);
         throw Error("SSH の設定ができません: " + why);
     }
 }
@@ -94,8 +93,8 @@ SshSession::~SshSession()
         ssh_disconnect(m_session);
     ssh_free(m_session);
     if (forLibssh != SSH_INVALID_SOCKET)
-        ::close(forLibssh);
-    ::close(m_fd);
+        CloseSocket(static_cast<int>(forLibssh));
+    CloseSocket(m_fd);
 }
 
 void SshSession::StopWaiting() { ssh_set_blocking(m_session, 0); }
@@ -126,7 +125,7 @@ void SshSession::Goodbye(const Deadline& deadline)
     const socket_t forLibssh = m_handedOver ? ssh_get_fd(m_session) : m_libsshFd;
     ssh_disconnect(m_session);
     m_disconnected = true;
-    m_libsshFd = forLibssh;
+    m_libsshFd = static_cast<int>(forLibssh);
 }
 
 void SshSession::SetTimeout(std::chrono::milliseconds limit)

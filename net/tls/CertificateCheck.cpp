@@ -1,8 +1,8 @@
 #include "net/tls/CertificateCheck.h"
 
+#include "net/SocketHeaders.h"
 #include "platform/PrintableText.h"
 
-#include <arpa/inet.h>
 #include <ctime>
 #include <memory>
 #include <openssl/bio.h>
@@ -10,7 +10,6 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
 
 namespace velmora {
 

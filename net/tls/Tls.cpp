@@ -1,5 +1,6 @@
 #include "net/tls/Tls.h"
 
+#include "net/tls/SystemRoots.h"
 #include "platform/Error.h"
 
 #include <openssl/err.h>
@@ -13,7 +14,7 @@ TlsContext::TlsContext()
     if (!m_ctx)
         throw Error("TLS を用意できません: " + TlsErrorReason());
     SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(m_ctx) != 1) {
+    if (!LoadSystemRoots(m_ctx)) {
         SSL_CTX_free(m_ctx);
         throw Error("信頼するルート証明書を読めません: " + TlsErrorReason());
     }
