@@ -45,14 +45,16 @@ mkdir -p "$work"
 # apt-get source needs a deb-src entry; add one for the mirror and suite apt already uses.
 if ! apt-cache showsrc "openssl=$OPENSSL_VERSION" 2>/dev/null | grep -q "^Version: $OPENSSL_VERSION\$"; then
   sources=/etc/apt/sources.list.d/velmora-src.sources
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
   uri="$(grep -h -m1 -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' | head -n 1)"
   if [ -z "$uri" ]; then
     uri="$(grep -h -m1 -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' | head -n 1)"
   fi
   suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "${uri:-http://deb.debian.org/debian}" "$suite" >"$sources"
-  apt-get update -qq
+    "${uri:-http://deb.debian.org/debian}" "$suite" | $sudo tee "$sources" >/dev/null
+  $sudo apt-get update -qq
 fi
 
 cd "$work"

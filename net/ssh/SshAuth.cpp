@@ -112,6 +112,7 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         return;
     int methods = attempt.Methods();
 
+#ifndef _WIN32 // libssh speaks to no agent on Windows
     const char* agent = std::getenv("SSH_AUTH_SOCK");
     if ((methods & SSH_AUTH_METHOD_PUBLICKEY) && agent != nullptr && *agent != '\0') {
         session.LimitTo(deadline);
@@ -119,6 +120,7 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
             return;
         methods = attempt.Methods();
     }
+#endif
 
     // With a key file the password field holds the key's passphrase. That is decided by the
     // account alone, before anything the server lists: a passphrase is never offered as a login
