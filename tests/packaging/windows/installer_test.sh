@@ -42,18 +42,20 @@ printf 'kept\n' >"$appdata/installer-test.txt"
 cp "$setup" "$WINEPREFIX/drive_c/windows/temp/velmora-setup-test.exe"
 setup_win='C:\windows\temp\velmora-setup-test.exe'
 for folder in "${folders[@]}"; do
+  installed=${folder:-'C:\Program Files\Velmora'}
+  dir=$(unix_path "$installed")
+  # Nothing from an earlier run may pass for this one's work.
+  rm -rf "$dir"
+  wine_quiet reg delete "$key" /f >/dev/null
   if [ -z "$folder" ]; then
-    installed='C:\Program Files\Velmora'
     wine_quiet cmd /c "$setup_win /S"
   else
-    installed=$folder
     # /D comes last and unquoted, spaces included: through cmd, which passes the line as it is
     # (Wine would quote an argument with spaces).
     wine_quiet cmd /c "$setup_win /S /D=$folder"
   fi
   status=$?
   [ $status -eq 0 ] || fail "the silent install ended with $status"
-  dir=$(unix_path "$installed")
   for file in velmora.exe uninstall.exe copyright.txt; do
     [ -f "$dir/$file" ] || fail "$installed\\$file was not installed"
   done
@@ -76,7 +78,9 @@ for folder in "${folders[@]}"; do
 done
 
 [ -f "$appdata/installer-test.txt" ] || fail "the uninstall removed the user's configuration folder"
-rm -rf "$appdata" "$WINEPREFIX/drive_c/windows/temp/velmora-setup-test.exe"
+# Only what this test put there: other tests may use the folder at the same time.
+rm -f "$appdata/installer-test.txt" "$WINEPREFIX/drive_c/windows/temp/velmora-setup-test.exe"
+rmdir "$appdata" 2>/dev/null || true
 if [ $failures -ne 0 ]; then
   exit 1
 fi
