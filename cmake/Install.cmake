@@ -9,9 +9,7 @@ set(VELMORA_APP_ID io.velmora.Velmora)
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 # The SFTP client, loaded by both programs when an SFTP account is used: with the command line,
 # which the door's package depends on.
-if(TARGET velmora-sftp)
-  install(TARGETS velmora-sftp LIBRARY DESTINATION lib/velmora/modules COMPONENT cli)
-endif()
+install(TARGETS velmora-sftp LIBRARY DESTINATION lib/velmora/modules COMPONENT cli)
 if(TARGET velmora-door)
   install(TARGETS velmora-door RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT door)
   # A private module, not a library for others: in a folder of its own beside bin/, where the door
