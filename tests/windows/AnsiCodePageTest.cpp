@@ -34,6 +34,8 @@ const TextCase kTexts[] = {
     {"a Korean syllable", "한", std::nullopt},
     {"outside the basic plane", "😀", std::nullopt},
     {"the replacement character", "\xef\xbf\xbd", std::nullopt},
+    {"a C1 control character (Windows' table has a lone byte for it)", "\xc2\x80", std::nullopt},
+    {"a private-use character (Windows' table has a lone byte for it)", "\xef\xa3\xb0", std::nullopt},
     {"broken UTF-8", "\xe6\x97", std::nullopt},
 };
 
@@ -60,4 +62,6 @@ TEST(AnsiCodePage, BrokenBytesReadAsReplacementCharacters)
 {
     EXPECT_EQ(AnsiToUtf8("a\x81"), "a\xef\xbf\xbd");
     EXPECT_EQ(AnsiToUtf8("\x81 z"), "\xef\xbf\xbd z");
+    // Lone bytes that start no Shift-JIS character, though Windows' table maps them.
+    EXPECT_EQ(AnsiToUtf8("\x80\xa0\xfd\xfe\xff"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
 }
