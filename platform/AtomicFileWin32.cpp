@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/UserSid.h"
 #include "platform/WideText.h"
 
 #include <cstdint>
@@ -90,7 +91,8 @@ std::string ReadToEnd(HANDLE file, std::size_t maxBytes, std::error_code& ec)
 }
 
 // A fresh file next to target, named so that no listing takes it for an INI file.
-HANDLE CreateTemporary(const std::string& folder, const std::string& base, std::string& tempPath)
+HANDLE CreateTemporary(const std::string& folder, const std::string& base, std::string& tempPath,
+                       SECURITY_ATTRIBUTES* security)
 {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
@@ -100,8 +102,7 @@ HANDLE CreateTemporary(const std::string& folder, const std::string& base, std::
         for (char& c : suffix)
             c = kAlphabet[pick(random)];
         tempPath = folder + "." + base.substr(0, 64) + "." + suffix + ".tmp";
-        // The new file takes the rights of its folder: the user's own profile for the configuration.
-        HANDLE file = ::CreateFileW(Utf8ToWide(tempPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        HANDLE file = ::CreateFileW(Utf8ToWide(tempPath).c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -154,7 +155,7 @@ std::string ReadRegularFile(const std::string& path, std::size_t maxBytes, std::
     return ReadToEnd(file.Get(), maxBytes, ec);
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec, bool /*ownerOnly*/)
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::error_code& ec, bool ownerOnly)
 {
     ec.clear();
     const std::size_t slash = path.find_last_of("/\\");
@@ -178,8 +179,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::e
         return false;
     }
 
+    // A new file that may hold credentials is this user's alone; any other takes the rights of its
+    // folder, and a replaced one keeps its own (ReplaceFileW below).
+    OwnerOnlySecurity ownerOnlySecurity;
+    SECURITY_ATTRIBUTES* security = ownerOnly && !exists ? ownerOnlySecurity.Attributes() : nullptr;
     std::string tempPath;
-    Handle file(CreateTemporary(folder, base, tempPath));
+    Handle file(CreateTemporary(folder, base, tempPath, security));
     if (!file.Valid()) {
         ec = LastError();
         return false;

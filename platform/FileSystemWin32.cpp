@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/UserSid.h"
 #include "platform/WideText.h"
 
 #include <windows.h>
@@ -50,8 +51,8 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder)
 
 bool CreateFolders(const std::string& path)
 {
-    // Folders inherit the rights of their parent: under %APPDATA% (or the folder a user chose)
-    // that is the user's own profile, not readable by other users.
+    // Each new folder is this user's alone (it may hold credentials); existing ones keep theirs.
+    OwnerOnlySecurity ownerOnly;
     std::string partial;
     std::size_t pos = 0;
     while (pos < path.size()) {
@@ -62,8 +63,8 @@ bool CreateFolders(const std::string& path)
         // Skip the drive ("C:") and the empty parts of "//server/share" and doubled separators.
         if (partial.empty() || partial.back() == ':' || partial.back() == '/' || partial.back() == '\\')
             continue;
-        if (!::CreateDirectoryW(Utf8ToWide(partial).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS &&
-            ::GetLastError() != ERROR_ACCESS_DENIED)
+        if (!::CreateDirectoryW(Utf8ToWide(partial).c_str(), ownerOnly.Attributes()) &&
+            ::GetLastError() != ERROR_ALREADY_EXISTS && ::GetLastError() != ERROR_ACCESS_DENIED)
             break;
     }
     return IsFolder(path);

@@ -2,6 +2,7 @@
 #include "platform/LocalSocket.h"
 
 #include "platform/Error.h"
+#include "platform/UserSid.h"
 #include "platform/WideText.h"
 
 #include <memory>
@@ -45,18 +46,6 @@ std::vector<unsigned char> UserSidOf(HANDLE process)
 const std::vector<unsigned char>& OwnSid()
 {
     static const std::vector<unsigned char> sid = UserSidOf(::GetCurrentProcess());
-    return sid;
-}
-
-std::string OwnSidText()
-{
-    if (OwnSid().empty())
-        throw Error("このユーザーの SID がわかりません");
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(const_cast<unsigned char*>(OwnSid().data()), &text))
-        throw Error("このユーザーの SID がわかりません: " + SystemErrorText(::GetLastError()));
-    std::string sid = WideToUtf8(text);
-    ::LocalFree(text);
     return sid;
 }
 
@@ -110,7 +99,7 @@ PipeHandle::~PipeHandle()
         ::CloseHandle(m_handle);
 }
 
-std::string UserPipeName(const std::string& tail) { return "\\\\.\\pipe\\velmora-" + OwnSidText() + "-" + tail; }
+std::string UserPipeName(const std::string& tail) { return "\\\\.\\pipe\\velmora-" + CurrentUserSid() + "-" + tail; }
 
 PipeConnection ConnectPipe(const std::string& name)
 {
@@ -152,7 +141,7 @@ PipeConnection ConnectPipe(const std::string& name)
 PipeHandle CreatePipeInstance(const std::string& name, bool firstInstance)
 {
     // Full access for this user alone, nothing inherited.
-    const std::wstring sddl = L"D:P(A;;GA;;;" + Utf8ToWide(OwnSidText()) + L")";
+    const std::wstring sddl = L"D:P(A;;GA;;;" + Utf8ToWide(CurrentUserSid()) + L")";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         throw Error(name + " を作れません: " + SystemErrorText(::GetLastError()));

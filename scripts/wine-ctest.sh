@@ -8,8 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/wine-env.sh"
 velmora_wine_prefix || { echo "wine-ctest: the Wine prefix $WINEPREFIX could not be made" >&2; exit 1; }
 
-"$VELMORA_WINESERVER" -p
-"$VELMORA_WINE" cmd /c exit >/dev/null 2>&1 </dev/null
+"$VELMORA_WINESERVER" -p </dev/null >/dev/null 2>&1
+"$VELMORA_WINE" cmd /c exit </dev/null >/dev/null 2>&1
 trap '"$VELMORA_WINESERVER" -k 2>/dev/null; "$VELMORA_WINESERVER" -w 2>/dev/null' EXIT
 cd "$root"
 ctest "$@"

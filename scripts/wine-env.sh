@@ -1,9 +1,12 @@
-# Sourced by the Wine scripts: the Wine programs, the prefix and its one-time set-up.
+# Sourced by the Wine scripts (with $root set to the source tree): the Wine programs, the prefix
+# and its one-time set-up.
 # Wine 8 from Debian, called directly (the wine64 wrapper in /usr/bin only adds a check).
+: "${root:?the source tree}"
 VELMORA_WINE=/usr/lib/wine/wine64
 VELMORA_WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$VELMORA_WINESERVER" ] || VELMORA_WINESERVER=/usr/lib/wine/wineserver
-export WINEPREFIX="${WINEPREFIX:-$root/build/wine}"
+# Our own prefix, never one the user's WINEPREFIX names (the tests install and remove programs).
+export WINEPREFIX="${VELMORA_WINEPREFIX:-$root/build/wine}"
 export WINEARCH=win64
 # Wine's own messages would mix with the programs' output.
 export WINEDEBUG="${WINEDEBUG:--all}"
@@ -18,11 +21,11 @@ velmora_wine_prefix() {
     flock 8
     if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
       rm -rf "$WINEPREFIX"
-      "$VELMORA_WINE" wineboot --init >/dev/null 2>&1
-      "$VELMORA_WINESERVER" -w
+      "$VELMORA_WINE" wineboot --init </dev/null >/dev/null 2>&1 8>&-
+      "$VELMORA_WINESERVER" -w 8>&-
       # IPA Gothic for the Japanese texts, under the names Windows programs ask for.
-      velmora_wine_fonts
-      "$VELMORA_WINESERVER" -w
+      velmora_wine_fonts 8>&-
+      "$VELMORA_WINESERVER" -w 8>&-
       touch "$WINEPREFIX/.velmora-ready"
     fi
   ) 8>"$WINEPREFIX.lock"
@@ -42,4 +45,20 @@ velmora_wine_fonts() {
     done
   } | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
   "$VELMORA_WINE" regedit /S "$reg" >/dev/null 2>&1 || true
+}
+
+# Makes sure a wineserver runs for the prefix before a program does. A wineserver started by this
+# function, and Wine's background services that the first program starts, get /dev/null for
+# their output: started by a program of ctest they would keep ctest's pipes open, and ctest would
+# wait for them long after the program ended. One caller at a time; -p with a number keeps the
+# server that many seconds after the last program (scripts/wine-ctest.sh keeps it for the run).
+velmora_wine_server() {
+  (
+    flock 8
+    # The lock is not handed down: the server and the services outlive this call.
+    if "$VELMORA_WINESERVER" -p30 </dev/null >/dev/null 2>&1 8>&-; then
+      "$VELMORA_WINE" cmd /c exit </dev/null >/dev/null 2>&1 8>&-
+    fi
+    true
+  ) 8>"$WINEPREFIX.server.lock"
 }

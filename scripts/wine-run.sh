@@ -6,4 +6,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/wine-env.sh"
 velmora_wine_prefix
+velmora_wine_server
 exec "$VELMORA_WINE" "$@"

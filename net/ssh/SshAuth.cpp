@@ -64,11 +64,13 @@ private:
     std::vector<std::string> m_notes;
 };
 
-bool Readable(const std::string& path, std::string& why)
+// The key file's text, read here rather than by libssh, whose file functions take names in the
+// ANSI code page on Windows: that cannot hold every user's folder name. False with why set when
+// it cannot be read.
+bool ReadKeyFile(const std::string& path, std::string& text, std::string& why)
 {
     std::error_code ec;
-    std::string bytes = ReadWholeFile(path, ec);
-    SecureWipeCapacity(bytes); // a private key
+    text = ReadWholeFile(path, ec);
     if (ec)
         why = ec.message();
     return !ec;
@@ -130,15 +132,16 @@ void AuthenticateSsh(SshSession& session, const SshCredentials& credentials, con
         attempt.Note("サーバーは鍵による認証を受け付けていません (鍵ファイル \"" + credentials.keyFile + "\")");
     } else if (!credentials.keyFile.empty()) {
         std::string why;
+        std::string keyText;
+        const WipeOnExit wipeKey(keyText); // a private key
         ssh_key key = nullptr;
-        if (!Readable(credentials.keyFile, why)) {
+        if (!ReadKeyFile(credentials.keyFile, keyText, why)) {
             attempt.Note("鍵ファイル \"" + credentials.keyFile + "\" を開けません: " + why);
-        } else if (ssh_pki_import_privkey_file(credentials.keyFile.c_str(), nullptr, NoPrompt, nullptr, &key) !=
-                   SSH_OK) {
+        } else if (ssh_pki_import_privkey_base64(keyText.c_str(), nullptr, NoPrompt, nullptr, &key) != SSH_OK) {
             key = nullptr;
             if (credentials.password.empty() ||
-                ssh_pki_import_privkey_file(credentials.keyFile.c_str(), credentials.password.c_str(), NoPrompt,
-                                            nullptr, &key) != SSH_OK) {
+                ssh_pki_import_privkey_base64(keyText.c_str(), credentials.password.c_str(), NoPrompt, nullptr, &key) !=
+                    SSH_OK) {
                 key = nullptr;
                 attempt.Note("鍵ファイル \"" + credentials.keyFile +
                              "\" を読めません (パスフレーズ (パスワード欄) が違うか、鍵の形式が正しくありません)");
