@@ -4,11 +4,14 @@
 # (plain), and many small files in one upload against lftp mput; and the start-up of
 # `velmora --version` against `curl --version`. Runs alternate between the peers; every run's
 # stored files are counted and compared; wall time and peak RSS come from /usr/bin/time. Prints
-# a Markdown table.
+# a Markdown table. When the Windows build's velmora.exe exists, it runs under Wine in the same
+# runs against the same servers, with the same accounts, and a second table sets it beside the
+# Linux build.
 #
 #   bench/upload_bench.sh     (RUNS=3 BIG_MIB=1024 MID_MIB=512 SMALL_COUNT=1000 by default;
 #                              WORKLOADS="big mid small version" picks rows; BENCH_TMP=/dev/shm
-#                              keeps files in memory; VELMORA=path measures a given executable)
+#                              keeps files in memory; VELMORA=path measures a given executable;
+#                              VELMORA_EXE=path a given velmora.exe, VELMORA_EXE= none)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-3}
@@ -28,11 +31,26 @@ if [[ -z ${VELMORA:-} ]]; then
   VELMORA="$PWD/build/default/app/velmora"
 fi
 
+# The Windows build, when there is one: run by Wine in its prefix under build/, one wineserver
+# kept running for all runs (as users have it: Windows does not start anew for each program).
+VELMORA_EXE=${VELMORA_EXE-$PWD/build/windows/app/velmora.exe}
+[[ -n $VELMORA_EXE && ! -f $VELMORA_EXE ]] && VELMORA_EXE=
+if [[ -n $VELMORA_EXE ]]; then
+  root=$PWD
+  . scripts/wine-env.sh
+  velmora_wine_prefix
+  "$VELMORA_WINESERVER" -p
+  "$VELMORA_WINE" cmd /c exit >/dev/null 2>&1 </dev/null
+fi
+# A path as velmora.exe takes it: Wine's drive Z: is the root of the file system.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
 # BENCH_TMP=/dev/shm keeps the files and the server's copies in memory.
 work="$(mktemp -d "${BENCH_TMP:-/tmp}/velmora-bench-XXXXXX")"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [[ -n $VELMORA_EXE ]] && "$VELMORA_WINESERVER" -k 2>/dev/null
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -111,6 +129,10 @@ echo bench@example.com | "$VELMORA" account set plain --host "127.0.0.1:$PORT_pl
 echo bench@example.com | "$VELMORA" account set tls --host "localhost:$PORT_tls" --user anonymous \
   --password-stdin --dir . --url https://bench/ --passive --secure >/dev/null
 
+# velmora.exe with the same configuration folder (the account files are the same format) and CA.
+exe_cmd=(env "VELMORA_HOME=$(winpath "$VELMORA_HOME")" "SSL_CERT_FILE=$(winpath "$work/ca.pem")" "${VELMORA_WINE:-}"
+  "$VELMORA_EXE")
+
 echo "Making the test files..." >&2
 if wants big; then head -c "$((BIG_MIB * 1024 * 1024))" /dev/urandom >"$work/big.bin"; fi
 if wants mid; then head -c "$((MID_MIB * 1024 * 1024))" /dev/urandom >"$work/mid.bin"; fi
@@ -150,6 +172,10 @@ for run in $(seq "$RUNS"); do
     # Alternate who goes first from run to run.
     order=(peer velmora)
     ((run % 2 == 0)) && order=(velmora peer)
+    if [[ -n $VELMORA_EXE ]]; then
+      order=(peer velmora windows)
+      ((run % 2 == 0)) && order=(windows velmora peer)
+    fi
     for who in "${order[@]}"; do
       # One large file: 1 GiB plain and TLS; the mid-sized one plain only.
       for work_name in big mid; do
@@ -159,6 +185,8 @@ for run in $(seq "$RUNS"); do
         if [[ $who == peer ]]; then
           measure "$work_name-$mode-curl" curl -sS "${curl_tls[@]}" --user anonymous:bench@example.com \
             -T "$work/$work_name.bin" "ftp://$host:$port/"
+        elif [[ $who == windows ]]; then
+          measure "$work_name-$mode-windows" "${exe_cmd[@]}" upload --account "$mode" "$(winpath "$work/$work_name.bin")"
         else
           measure "$work_name-$mode-velmora" "$VELMORA" upload --account "$mode" "$work/$work_name.bin"
         fi
@@ -169,6 +197,12 @@ for run in $(seq "$RUNS"); do
         if [[ $who == peer ]]; then
           measure "small-$mode-lftp" lftp -c "set ftp:passive-mode on; $lftp_tls set net:max-retries 1; \
             open -u anonymous,bench@example.com ftp://$host:$port; lcd $work/small; mput f*.bin"
+        elif [[ $who == windows ]]; then
+          # Names relative to the current folder: a Windows command line holds at most 32767
+          # characters.
+          pushd "$work/small" >/dev/null
+          measure "small-$mode-windows" "${exe_cmd[@]}" upload --account "$mode" f*.bin
+          popd >/dev/null
         else
           measure "small-$mode-velmora" "$VELMORA" upload --account "$mode" "$work"/small/f*.bin
         fi
@@ -183,9 +217,15 @@ if wants version; then
   for run in $(seq "$VERSION_RUNS"); do
     order=(peer velmora)
     ((run % 2 == 0)) && order=(velmora peer)
+    if [[ -n $VELMORA_EXE ]]; then
+      order=(peer velmora windows)
+      ((run % 2 == 0)) && order=(windows velmora peer)
+    fi
     for who in "${order[@]}"; do
       if [[ $who == peer ]]; then
         measure "version-plain-curl" curl --version
+      elif [[ $who == windows ]]; then
+        measure "version-plain-windows" "${exe_cmd[@]}" --version
       else
         measure "version-plain-velmora" "$VELMORA" --version
       fi
@@ -225,4 +265,24 @@ for work, peer, what, total, modes in rows:
         ratio = f"{vt / pt:.2f}" if pt > 0 else "–"
         shown_mode = "–" if total is None else ("TLS" if mode == "tls" else "plain")
         print(f"| {what} | {shown_mode} | {peer} | {pt:.2f} | {vt:.2f} | {ratio} | {ps} | {vs} | {max(rss[p]) / 1024:.1f} MiB | {max(rss[v]) / 1024:.1f} MiB |")
+# The Windows build beside the Linux one, when it ran.
+if any(label.endswith("-windows") for label in times):
+    print()
+    print(f"| workload | mode | velmora s (median of {runs}) | velmora.exe under Wine s | ratio | velmora stored | velmora.exe stored | velmora peak RSS | velmora.exe peak RSS |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for work, peer, what, total, modes in rows:
+        for mode in modes:
+            v = f"{work}-{mode}-velmora"
+            w = f"{work}-{mode}-windows"
+            if v not in times or w not in times:
+                continue
+            vt, wt = statistics.median(times[v]), statistics.median(times[w])
+            if total is None:
+                vs = ws = "–"
+            else:
+                vs = "/".join(str(n) for n in stored[v]) + f" of {total}"
+                ws = "/".join(str(n) for n in stored[w]) + f" of {total}"
+            ratio = f"{wt / vt:.2f}" if vt > 0 else "–"
+            shown_mode = "–" if total is None else ("TLS" if mode == "tls" else "plain")
+            print(f"| {what} | {shown_mode} | {vt:.2f} | {wt:.2f} | {ratio} | {vs} | {ws} | {max(rss[v]) / 1024:.1f} MiB | {max(rss[w]) / 1024:.1f} MiB |")
 PY

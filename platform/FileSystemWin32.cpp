@@ -32,8 +32,13 @@ std::optional<std::vector<std::string>> ListFolder(const std::string& folder)
     WIN32_FIND_DATAW data{};
     const std::wstring pattern = Utf8ToWide((folder.empty() ? std::string("./") : folder) + "*");
     HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND ? std::optional(std::vector<std::string>{}) : std::nullopt;
+    if (find == INVALID_HANDLE_VALUE) {
+        // Nothing found is an empty folder only when the folder is there (Wine says the same of
+        // a missing one).
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND && IsFolder(folder.empty() ? std::string("./") : folder))
+            return std::vector<std::string>{};
+        return std::nullopt;
+    }
     std::vector<std::string> names;
     do {
         const std::wstring_view name = data.cFileName;

@@ -21,6 +21,24 @@ bool DecodeOne(const char* bytes, int length, std::wstring& out)
     return true;
 }
 
+// Windows' table for code page 932 gives lone bytes 0x80, 0xA0 and 0xFD to 0xFF characters of
+// their own (U+0080, U+F8F0 to U+F8F3); Shift-JIS has none, and the files must read the same
+// everywhere. Only ASCII and half-width katakana stand alone.
+bool IsAnsiSingleByte(unsigned char c) { return c < 0x80 || (c >= 0xA1 && c <= 0xDF); }
+
+// True when bytes are whole Shift-JIS characters only (no lone byte of the list above).
+bool IsShiftJis(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (IsAnsiLeadByte(c))
+            ++i;
+        else if (!IsAnsiSingleByte(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8)
@@ -44,7 +62,7 @@ std::optional<std::string> Utf8ToAnsi(std::string_view utf8)
     usedDefault = FALSE;
     ::WideCharToMultiByte(kAnsiCodePage, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize, out.data(), outSize, nullptr,
                           &usedDefault);
-    if (usedDefault)
+    if (usedDefault || !IsShiftJis(out))
         return std::nullopt;
     return out;
 }
@@ -60,7 +78,7 @@ std::string AnsiToUtf8(std::string_view ansi)
             i += 2;
             continue;
         }
-        if (!IsAnsiLeadByte(c) && DecodeOne(ansi.data() + i, 1, wide)) {
+        if (IsAnsiSingleByte(c) && DecodeOne(ansi.data() + i, 1, wide)) {
             ++i;
             continue;
         }

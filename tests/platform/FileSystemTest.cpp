@@ -19,12 +19,17 @@ TEST(FileSystem, EntriesAreFoundUnderAnyCase)
     EXPECT_EQ(FindEntryNoCase(dir.path(), "Server"), "server");
     EXPECT_EQ(FindEntryNoCase(dir.path(), "office.ini"), "Office.INI");
     EXPECT_EQ(FindEntryNoCase(dir.path(), "other"), std::nullopt);
-    // Two spellings side by side: the exact one, else always the same one.
+#ifndef _WIN32
+    // Two spellings side by side (a file system that tells case apart): the exact one, else
+    // always the same one.
     WriteFile(dir / "office.ini", "");
     EXPECT_EQ(FindEntryNoCase(dir.path(), "office.ini"), "office.ini");
     EXPECT_EQ(FindEntryNoCase(dir.path(), "OFFICE.ini"), "Office.INI");
+#endif
 }
 
+#ifndef _WIN32
+// POSIX has no hidden attribute: the name decides.
 TEST(FileSystem, HiddenNamesBeginWithADotButDotIniIsAnAccount)
 {
     struct Case {
@@ -34,6 +39,7 @@ TEST(FileSystem, HiddenNamesBeginWithADotButDotIniIsAnAccount)
     for (const Case& c : cases)
         EXPECT_EQ(IsHiddenOrSystem("/x/", c.name), c.hidden) << c.name;
 }
+#endif
 
 TEST(FileSystem, FoldersAndPlainFiles)
 {
@@ -55,7 +61,11 @@ TEST(FileSystem, FoldersAndPlainFiles)
 TEST(FileSystem, OwnNameIsThePartAfterTheLastSlash)
 {
     EXPECT_EQ(OwnName("/home/u/写真 1.png"), "写真 1.png");
+#ifdef _WIN32
+    EXPECT_EQ(OwnName("relative/a\\b.txt"), "b.txt"); // a backslash separates Windows folders
+#else
     EXPECT_EQ(OwnName("relative/a\\b.txt"), "a\\b.txt"); // a backslash is part of a POSIX name
+#endif
     EXPECT_EQ(OwnName("plain.txt"), "plain.txt");
     EXPECT_EQ(OwnName("folder/"), "");
 }

@@ -2,15 +2,19 @@
 
 #include "platform/Error.h"
 #include "support/TempDir.h"
+#ifndef _WIN32
 #include "support/Unwritable.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 using namespace velmora;
 using velmora::test::ReadFile;
@@ -119,24 +123,33 @@ TEST(IniFile, OnlyARegularFileOfAtMostOneMebibyteIsRead)
         const char* says;
     } cases[] = {
         {"a folder", Folder, "通常のファイルではない"},
+#ifndef _WIN32
         {"a device behind a symbolic link", Device, "通常のファイルではない"},
+#endif
         {"a file of 2 MiB", TwoMebibytes, "大きすぎる"},
+#ifndef _WIN32
         {"a FIFO", Fifo, "通常のファイルではない"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = dir / "settings.ini";
         switch (c.kind) {
-        case Fifo:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
         case Folder:
             std::filesystem::create_directory(path);
+            break;
+#ifndef _WIN32
+        case Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
             break;
         case Device:
             std::filesystem::create_symlink("/dev/null", path);
             break;
+#else
+        default:
+            break;
+#endif
         case TwoMebibytes:
             WriteFile(path, "[S]\r\nk=v\r\n" + std::string(2 * 1024 * 1024 - 10, ';'));
             break;
@@ -234,6 +247,8 @@ TEST(IniFile, AWriteThatFailsNamesTheFileAndLeavesItAsItWas)
     EXPECT_EQ(ReadFile(dir / "plain"), "x");
 }
 
+#ifndef _WIN32
+// Rights, file-size limits and symbolic links as POSIX has them.
 TEST(IniFile, AWriteProtectedFolderOrFileIsNotWritten)
 {
     TempDir dir;
@@ -298,3 +313,4 @@ TEST(IniFile, AWriteKeepsPermissionsAndSymbolicLinks)
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+#endif

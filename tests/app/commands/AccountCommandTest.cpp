@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 using namespace velmora;
 using velmora::test::ReadFile;
@@ -192,6 +194,8 @@ TEST_F(AccountCommand, OneConventionForOptions)
     }
 }
 
+#ifndef _WIN32
+// The program through the shell (velmora.exe runs under Wine in tests/windows).
 TEST(AccountCommandBinary, RunsOnAFreshHome)
 {
     TempDir home;
@@ -215,3 +219,4 @@ TEST(AccountCommandBinary, RunsOnAFreshHome)
     EXPECT_EQ(run("account list"), 0);
     EXPECT_EQ(ReadFile(home / "out"), "");
 }
+#endif

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 using namespace velmora;
 
@@ -80,6 +82,7 @@ TEST(CommandLine, OptionsFollowOneConvention)
     }
 }
 
+#ifndef _WIN32
 // The program itself: its help lists every command, each command has its own, and the exit
 // codes say success, failure or usage.
 TEST(CommandLine, TheProgramsHelpAndExitCodes)
@@ -114,3 +117,4 @@ TEST(CommandLine, TheProgramsHelpAndExitCodes)
     EXPECT_EQ(run("frobnicate", out), 1);
     EXPECT_EQ(out, "velmora: frobnicate が見つかりません\n") << out;
 }
+#endif

@@ -38,6 +38,7 @@ TEST_F(SettingsFile, WithoutAFileTheDoorIsCentredAndCopyingIsOn)
     EXPECT_EQ(ReadSettings(1025, 769).windowLeft, 492) << "half the width rounded down";
 }
 
+#ifndef _WIN32
 // A FIFO where the file should be is refused by name without waiting for a writer; the door asks
 // for the defaults and the message together, so it still stands centred.
 TEST_F(SettingsFile, AFifoInItsPlaceIsRefusedByNameWithoutWaiting)
@@ -56,6 +57,7 @@ TEST_F(SettingsFile, AFifoInItsPlaceIsRefusedByNameWithoutWaiting)
     EXPECT_EQ(s.windowTop, 364);
     EXPECT_TRUE(s.copyUrlAfterUpload);
 }
+#endif
 
 TEST_F(SettingsFile, ValueForms)
 {
