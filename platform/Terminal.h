@@ -12,6 +12,10 @@ bool StderrIsTerminal();
 // the terminal already does).
 void UseUtf8Console();
 
+// Has standard input give its bytes as they are (Windows would turn CR LF into LF and stop at
+// Ctrl+Z in a piped picture otherwise).
+void UseBinaryStdin();
+
 // Keeps what is typed on standard input from being shown, for as long as the object lives.
 class HiddenInput {
 public:

@@ -5,6 +5,8 @@
 
 namespace velmora {
 
+void UseBinaryStdin() {}
+
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }

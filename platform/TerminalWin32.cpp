@@ -1,5 +1,8 @@
 #include "platform/Terminal.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace velmora {
@@ -22,6 +25,8 @@ void UseUtf8Console()
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
 }
+
+void UseBinaryStdin() { _setmode(_fileno(stdin), _O_BINARY); }
 
 HiddenInput::HiddenInput()
 {

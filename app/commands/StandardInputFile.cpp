@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 
@@ -14,6 +15,10 @@ std::string InputNameProblem(const std::string& name)
         return "--name にはファイル名を指定してください: " + name;
     if (name.find('/') != std::string::npos)
         return "--name の名前に「/」は使えません: " + name;
+#ifdef _WIN32
+    if (name.find('\\') != std::string::npos)
+        return "--name の名前に「\\」は使えません: " + name;
+#endif
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return "--name の名前に改行などの制御文字は使えません";
@@ -28,7 +33,8 @@ StandardInputFile::StandardInputFile(std::istream& in, bool inIsTerminal, const 
                     name + " -)");
     m_path = m_folder.path() + name;
     m_folder.RemoveOnQuit(name); // Ctrl+C on the pipeline leaves nothing behind either
-    std::ofstream file(m_path, std::ios::binary);
+    // The path is UTF-8; a wide path on Windows keeps a Japanese name intact.
+    std::ofstream file(std::filesystem::path(std::u8string(m_path.begin(), m_path.end())), std::ios::binary);
     if (!file)
         throw Error("一時ファイル " + m_path + " を作れません");
     char buffer[1 << 16];

@@ -143,6 +143,7 @@ std::string UploadUsageText()
 
 int RunUploadCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progressBar)
 {
+    UseBinaryStdin(); // a piped picture arrives byte for byte
     return RunUploadCommand(args, out, err, progressBar, std::cin, StdinIsTerminal());
 }
 

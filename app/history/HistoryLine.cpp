@@ -93,7 +93,11 @@ std::string LocalTimeText(std::time_t moment)
 {
     std::tm local{};
     std::tm utc{};
+#ifdef _WIN32
+    if (localtime_s(&local, &moment) != 0 || gmtime_s(&utc, &moment) != 0)
+#else
     if (::localtime_r(&moment, &local) == nullptr || ::gmtime_r(&moment, &utc) == nullptr)
+#endif
         return {};
     // The offset from the two calendars rather than strftime's %z, which some C libraries write
     // as the zone's name.

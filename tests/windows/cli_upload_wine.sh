@@ -37,6 +37,8 @@ password="Wine-pass-7qz"
 head -c 3145739 /dev/urandom >"$work/files/data.bin"
 printf 'こんにちは、世界\r\n' >"$work/files/日本語の名前.txt"
 : >"$work/files/empty.txt"
+# What a screenshot tool pipes: bytes that a text-mode standard input would change (CR LF, Ctrl+Z).
+{ printf 'a\r\nb\x1a\x00c\r\n'; head -c 70000 /dev/urandom; } >"$work/files/piped.bin"
 names=(data.bin 日本語の名前.txt empty.txt)
 
 # name  server    how       host for the account
@@ -112,6 +114,16 @@ for row in "${servers[@]}"; do
   done
   stored="$(cd "$dir/root" && ls -A | sort)"
   [[ $stored == "$(printf '%s\n' "${names[@]}" | sort)" ]] || check "$name" "the server holds: $stored"
+
+  # A file from standard input, stored under the name given, and its address in the history.
+  if velmora upload --account "$name" --name 貼り付け.bin - <"$work/files/piped.bin" >"$dir/pipe.out" 2>"$dir/pipe.err"; then
+    cmp -s "$work/files/piped.bin" "$dir/root/貼り付け.bin" || check "$name" "the piped file differs on the server"
+    [[ "$(tr -d '\r' <"$dir/pipe.out")" == "${url}貼り付け.bin" ]] || check "$name" "piped: $(cat "$dir/pipe.out")"
+    last="$(velmora history --count 1 | tr -d '\r')"
+    [[ $last == *$'\t'"$name"$'\t'"${url}貼り付け.bin" ]] || check "$name" "history's last line: '$last'"
+  else
+    check "$name" "upload from standard input failed: $(cat "$dir/pipe.err")"
+  fi
   [[ $failures -gt $before ]] || echo "ok: $name"
 done
 
