@@ -96,28 +96,6 @@ ConfigDirChoice ChooseConfigDir(const ConfigDirPlaces& places)
     return {WithSlash(places.appData) + kAppFolder + "/", ConfigDirKind::UserConfig};
 }
 
-std::string ConfigDir()
-{
-    const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
-    if (choice.kind == ConfigDirKind::UserConfig && !IsFolder(choice.path))
-        CreateFolders(choice.path);
-    return choice.path;
-}
-
-std::string DescribeConfigDir()
-{
-    const ConfigDirChoice choice = ChooseConfigDir(ConfigDirPlaces::FromEnvironment());
-    switch (choice.kind) {
-    case ConfigDirKind::VelmoraHome:
-        return choice.path + " (%VELMORA_HOME% による)";
-    case ConfigDirKind::Portable:
-        return choice.path + " (プログラムと同じフォルダー: ポータブル版)";
-    case ConfigDirKind::UserConfig:
-        break;
-    }
-    return choice.path;
-}
-
 std::string FindDoorPicture(const std::string& name, const ConfigDirPlaces& places)
 {
     std::vector<std::string> folders = {ChooseConfigDir(places).path};
