@@ -45,7 +45,7 @@ void AppendHistory(const std::string& path, const HistoryEntry& entry)
     std::error_code ec;
     const auto shorten = [](const std::string& content) -> std::optional<std::string> {
         const std::vector<std::string_view> lines = Lines(content);
-        if (lines.size() <= kHistoryKept + kHistorySlack)
+        if (lines.size() <= kHistoryKept)
             return std::nullopt;
         std::string kept;
         for (std::size_t i = lines.size() - kHistoryKept; i < lines.size(); ++i) {

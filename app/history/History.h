@@ -9,11 +9,9 @@
 
 namespace velmora {
 
-// The lines the history keeps: older ones are dropped.
+// The lines the history keeps: older ones are dropped. The file itself never holds more (people
+// read it too); once it is full each append rewrites its ~100 KB, a small cost beside an upload.
 constexpr std::size_t kHistoryKept = 1000;
-// How far the file may grow past that before it is rewritten, so an append does not rewrite the
-// whole file every time. Readers never see more than the kept lines.
-constexpr std::size_t kHistorySlack = 100;
 
 // history.tsv in the configuration folder.
 std::string HistoryPath();

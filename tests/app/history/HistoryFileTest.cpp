@@ -84,7 +84,7 @@ TEST_F(HistoryFileTest, KeepsTheLastLinesByAnAtomicRewrite)
         int first;    // the first line kept afterwards
         int lines;
     };
-    const int limit = static_cast<int>(kHistoryKept + kHistorySlack);
+    const int limit = static_cast<int>(kHistoryKept);
     const Case cases[] = {
         {0, false, 0, 1},
         {limit - 1, false, 0, limit},
@@ -153,7 +153,7 @@ TEST_F(HistoryFileTest, ProcessesAppendingTogetherNeitherMixNorLoseLines)
         start = end + 1;
     }
     EXPECT_GE(lines, kHistoryKept);
-    EXPECT_LE(lines, kHistoryKept + kHistorySlack);
+    EXPECT_LE(lines, kHistoryKept);
     // Only the oldest lines go: what is left of each writer is its last lines, in order, no gap.
     for (int w = 0; w < kWriters; ++w) {
         ASSERT_FALSE(seen[w].empty()) << w;
