@@ -40,7 +40,7 @@ ServerAccount Account(Protocol protocol)
     account.name = "web";
     account.host = "ftp.example.jp";
     account.user = "boku";
-    account.password = "secret";
+    account.password = "Adv-pass-9xq";
     account.dir = "/public_html/";
     account.url = "http://www.example.jp/";
     SetProtocol(account, protocol);
