@@ -43,13 +43,6 @@ printf '%s' "$ftp_password" | "$velmora" account set nas --host "127.0.0.1:$port
   || fail "could not write the account: $(cat "$work/account.log")"
 cp "$work/home/Server/nas.ini" "$work/nas.before"
 
-start_door() {
-  (cd "$(dirname "$velmora")" && exec "$velmora") >>"$work/velmora.log" 2>&1 &
-  door_pid=$!
-  E2E_PIDS+=($door_pid)
-  door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
-  sleep 0.5
-}
 start_door
 
 # A real XDND drag of one file from another program onto the door.

@@ -30,11 +30,7 @@ for name in alpha beta; do
 done
 printf '[General]\r\nCurrentServer=beta\r\n' >"$work/home/settings.ini"
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-door_pid=$!
-E2E_PIDS+=($door_pid)
-door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door
 door_rect="492 364 40 40" # centred on the 1024 x 768 screen
 
 # The outer frame of a window (the window manager's decorations included): "X Y WIDTH HEIGHT".

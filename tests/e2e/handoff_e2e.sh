@@ -19,9 +19,7 @@ ftp_password="handoff-e2e-pw-$$"
 start_ftp_server "$work" "$work/ftproot" "$ftp_user" "$ftp_password"
 
 export VELMORA_HOME="$work/home"
-printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$ftp_user" \
-  --password-stdin --passive --dir "" --url "http://e2e.example/f/" >"$work/account.log" 2>&1 \
-  || fail "could not write the account: $(cat "$work/account.log")"
+set_ftp_account "$ftp_password" "$ftp_user" "http://e2e.example/f/"
 
 # The doors of this test: velmora-door processes whose configuration folder is ours.
 doors() {

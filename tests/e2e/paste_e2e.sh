@@ -23,15 +23,9 @@ start_ftp_server "$work" "$work/ftproot" e2e "$ftp_password"
 url=http://e2e.example/files/
 
 export VELMORA_HOME="$work/home"
-printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user e2e \
-  --password-stdin --passive --dir "" --url "$url" >"$work/account.log" 2>&1 \
-  || fail "could not write the account: $(cat "$work/account.log")"
+set_ftp_account "$ftp_password" e2e "$url"
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-door_pid=$!
-E2E_PIDS+=($door_pid)
-door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door
 
 # Another program owns the clipboard with FILE offered as TYPE, as a screenshot tool does.
 offer() {

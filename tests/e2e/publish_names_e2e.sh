@@ -19,15 +19,9 @@ ftp_password="names-e2e-pw-$$"
 start_ftp_server "$work" "$work/ftproot" e2e "$ftp_password"
 
 export VELMORA_HOME="$work/home"
-printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user e2e \
-  --password-stdin --passive --dir "" --url "http://e2e.example/files/" \
-  --name-pattern '{stem}-{random}{ext}' --encode-address 1 >"$work/account.log" 2>&1 \
-  || fail "could not write the account: $(cat "$work/account.log")"
+set_ftp_account "$ftp_password" e2e "http://e2e.example/files/" --name-pattern '{stem}-{random}{ext}' --encode-address 1
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_window Velmora 20 >/dev/null || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door
 
 printf 'one picture\n' >"$work/drop/写真 1.png"
 prefix='http://e2e.example/files/%E5%86%99%E7%9C%9F%201-'

@@ -22,15 +22,9 @@ ftp_password="recent-e2e-pw-$$"
 start_ftp_server "$work" "$work/ftproot" "$ftp_user" "$ftp_password"
 
 export VELMORA_HOME="$work/home"
-printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$ftp_user" \
-  --password-stdin --passive --dir "" --url "http://e2e.example/files/" >"$work/account.log" 2>&1 \
-  || fail "could not write the account: $(cat "$work/account.log")"
+set_ftp_account "$ftp_password" "$ftp_user" "http://e2e.example/files/"
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-door_pid=$!
-E2E_PIDS+=($door_pid)
-door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door
 
 first=http://e2e.example/files/first.txt
 second="http://e2e.example/files/second file.txt"

@@ -28,11 +28,7 @@ printf '%s' "$ssh_password" | "$velmora" account set "my site" --sftp --host "12
   --user uploader --password-stdin --dir "" --url "https://e2e.example/files/" >"$work/account.log" 2>&1 \
   || fail "could not write the account: $(cat "$work/account.log")"
 
-(cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora.log" 2>&1 &
-door_pid=$!
-E2E_PIDS+=($door_pid)
-wait_window Velmora 20 >/dev/null || fail "the door did not appear ($(cat "$work/velmora.log"))"
-sleep 0.5
+start_door
 
 # A file with a Japanese name and a space, dragged from another program onto the door.
 printf 'over ssh\n' >"$work/drop/写真 1.txt"

@@ -61,9 +61,7 @@ ftp_user=e2e
 ftp_password="wayland-e2e-pw-$$"
 start_ftp_server "$work" "$work/ftproot" "$ftp_user" "$ftp_password"
 export VELMORA_HOME="$work/home"
-printf '%s' "$ftp_password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$ftp_user" \
-  --password-stdin --passive --dir "" --url "http://e2e.example/files/" >"$work/account.log" 2>&1 ||
-  fail "could not write the account: $(cat "$work/account.log")"
+set_ftp_account "$ftp_password" "$ftp_user" "http://e2e.example/files/"
 printf '[General]\r\nWindowLeft=300\r\nWindowTop=200\r\nCopyURLAfterUpload=1\r\nCurrentServer=e2e\r\n' \
   >"$work/home/settings.ini"
 

@@ -133,6 +133,26 @@ start_ftp_server() {
   [ -n "$port" ] || fail "the FTP server did not start: $(cat "$dir/ftp.err")"
 }
 
+# set_ftp_account PASSWORD USER URL [OPTION...]   writes the account "e2e" for the FTP server on
+#                          $port (passive, the server's root) with $velmora into $VELMORA_HOME.
+set_ftp_account() {
+  local password=$1 user=$2 url=$3
+  shift 3
+  printf '%s' "$password" | "$velmora" account set e2e --host "127.0.0.1:$port" --user "$user" \
+    --password-stdin --passive --dir "" --url "$url" "$@" >"$work/account.log" 2>&1 \
+    || fail "could not write the account: $(cat "$work/account.log")"
+}
+
+# start_door   starts the door next to its pictures, as ./run starts it, and waits for its window:
+#              its pid in door_pid, its window in door; a door started again adds to its log.
+start_door() {
+  (cd "$(dirname "$velmora")" && exec "$velmora") >>"$work/velmora.log" 2>&1 &
+  door_pid=$!
+  E2E_PIDS+=($door_pid)
+  door=$(wait_window Velmora 20) || fail "the door did not appear ($(cat "$work/velmora.log"))"
+  sleep 0.5
+}
+
 # An SFTP server (asyncssh) on loopback with the host key $dir/host_key (made here); its port in
 # `port`.
 start_sftp_server() {
