@@ -1,4 +1,5 @@
 #include "platform/ConfigDir.h"
+#include "platform/ConfigDirShared.h"
 
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr char kAppFolder[] = "velmora";
 
-std::string WithSlash(std::string dir)
-{
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
 std::string Environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -39,24 +33,6 @@ std::string HomeFromPasswordDatabase()
         found->pw_dir == nullptr)
         return "";
     return found->pw_dir;
-}
-
-bool HoldsPortableFiles(const std::string& dir)
-{
-    if (const auto server = FindEntryNoCase(dir, "Server"); server && IsFolder(dir + *server))
-        return true;
-    if (const auto settings = FindEntryNoCase(dir, "settings.ini"); settings && IsPlainFile(dir + *settings))
-        return true;
-    return false;
-}
-
-// The entry of folder called name under any letter case, when it is a regular file.
-std::string PlainFileIn(const std::string& folder, const std::string& name)
-{
-    const auto entry = FindEntryNoCase(folder, name);
-    if (entry && IsPlainFile(folder + *entry))
-        return folder + *entry;
-    return "";
 }
 
 } // namespace
@@ -92,25 +68,6 @@ ConfigDirChoice ChooseConfigDir(const ConfigDirPlaces& places)
     if (base.empty() || base.front() != '/')
         base = WithSlash(places.home) + ".config";
     return {WithSlash(base) + kAppFolder + "/", ConfigDirKind::UserConfig};
-}
-
-std::string FindDoorPicture(const std::string& name, const ConfigDirPlaces& places)
-{
-    std::vector<std::string> folders = {ChooseConfigDir(places).path};
-    if (!places.executableDir.empty()) {
-        const std::string exeDir = WithSlash(places.executableDir);
-        folders.push_back(WithSlash(std::filesystem::path(exeDir + "../share/velmora").lexically_normal().string()));
-        folders.push_back(exeDir);
-    }
-    for (const std::string& folder : folders)
-        if (std::string found = PlainFileIn(folder, name); !found.empty())
-            return found;
-    return "";
-}
-
-std::string FindDoorPicture(const std::string& name)
-{
-    return FindDoorPicture(name, ConfigDirPlaces::FromEnvironment());
 }
 
 } // namespace velmora
