@@ -78,6 +78,31 @@ struct Recorder {
     }
 };
 
+// The results a queue hands back, as they arrive.
+struct Results {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<UploadResult> all;
+
+    UploadQueue::Events Events()
+    {
+        UploadQueue::Events events;
+        events.finished = [this](const UploadResult& r) {
+            std::lock_guard lock(mutex);
+            all.push_back(r);
+            arrived.notify_all();
+        };
+        return events;
+    }
+    // The results once there are n of them (what there is after 10 s otherwise).
+    std::vector<UploadResult> WaitFor(std::size_t n)
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait_for(lock, 10s, [&] { return all.size() >= n; });
+        return all;
+    }
+};
+
 TEST(UploadQueue, DropsRunOneAfterAnotherInArrivalOrder)
 {
     Recorder rec;
@@ -144,15 +169,7 @@ TEST(UploadQueue, StopKeepsAbortingARunnerThatMissedTheFirstAbort)
 
 TEST(UploadQueue, ARunnerThatThrowsEndsOnlyItsOwnDrop)
 {
-    std::mutex mutex;
-    std::vector<UploadResult> results;
-    std::condition_variable done;
-    UploadQueue::Events events;
-    events.finished = [&](const UploadResult& r) {
-        std::lock_guard lock(mutex);
-        results.push_back(r);
-        done.notify_all();
-    };
+    Results results;
     UploadQueue queue(
         [](const Paths& p, auto&, auto&) -> UploadResult {
             if (p.front() == "/bad")
@@ -161,28 +178,20 @@ TEST(UploadQueue, ARunnerThatThrowsEndsOnlyItsOwnDrop)
             r.ok = true;
             return r;
         },
-        {}, std::move(events));
+        {}, results.Events());
     queue.Enqueue({"/bad"});
     queue.Enqueue({"/good"});
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, 10s, [&] { return results.size() == 2; }));
-    EXPECT_FALSE(results[0].ok);
-    EXPECT_EQ(results[0].message, "broken drop");
-    EXPECT_TRUE(results[1].ok);
+    const std::vector<UploadResult> ended = results.WaitFor(2);
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_FALSE(ended[0].ok);
+    EXPECT_EQ(ended[0].message, "broken drop");
+    EXPECT_TRUE(ended[1].ok);
 }
 
 TEST(UploadQueue, EveryResultNamesTheDropItEnded)
 {
     // Whoever made files for a drop removes them when its result arrives, also after a failure.
-    std::mutex mutex;
-    std::vector<UploadResult> results;
-    std::condition_variable done;
-    UploadQueue::Events events;
-    events.finished = [&](const UploadResult& r) {
-        std::lock_guard lock(mutex);
-        results.push_back(r);
-        done.notify_all();
-    };
+    Results results;
     UploadQueue queue(
         [](const Paths& p, auto&, auto&) -> UploadResult {
             if (p.front() == "/throws")
@@ -191,14 +200,14 @@ TEST(UploadQueue, EveryResultNamesTheDropItEnded)
             r.ok = p.front() == "/ok";
             return r;
         },
-        {}, std::move(events));
+        {}, results.Events());
     const std::vector<Paths> drops{{"/ok", "/ok2"}, {"/fails"}, {"/throws", "/x"}};
     for (const Paths& drop : drops)
         queue.Enqueue(drop);
-    std::unique_lock lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, 10s, [&] { return results.size() == drops.size(); }));
+    const std::vector<UploadResult> ended = results.WaitFor(drops.size());
+    ASSERT_EQ(ended.size(), drops.size());
     for (std::size_t i = 0; i < drops.size(); ++i)
-        EXPECT_EQ(results[i].dropped, drops[i]) << i;
+        EXPECT_EQ(ended[i].dropped, drops[i]) << i;
 }
 
 } // namespace
