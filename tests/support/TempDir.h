@@ -59,6 +59,8 @@ public:
     // The folder, ending in "/".
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + name; }
+    // Writes bytes to the file at relative inside the folder, making the folders on the way; its path.
+    std::string File(const std::string& relative, const std::string& bytes) const;
 
 private:
     std::string m_path;
@@ -74,6 +76,14 @@ inline void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+inline std::string TempDir::File(const std::string& relative, const std::string& bytes) const
+{
+    const std::string path = m_path + relative;
+    std::filesystem::create_directories(FsPath(path).parent_path());
+    WriteFile(path, bytes);
+    return path;
 }
 
 // Sets an environment variable for the life of the object.

@@ -64,13 +64,7 @@ std::string PercentDecoded(const std::string& text)
 
 class PublishedNames : public testing::TestWithParam<SiteKind> {
 protected:
-    std::string File(const std::string& relative, const std::string& bytes)
-    {
-        const std::string path = m_local / relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
+    std::string File(const std::string& relative, const std::string& bytes) { return m_local.File(relative, bytes); }
 
     test::TempDir m_local;
     AccountInEffect m_state;
@@ -152,13 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, PublishedNames, testing::Values(SiteKind::Vsft
 
 class PublishedNamesFtp : public testing::Test {
 protected:
-    std::string File(const std::string& relative, const std::string& bytes)
-    {
-        const std::string path = m_local / relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
+    std::string File(const std::string& relative, const std::string& bytes) { return m_local.File(relative, bytes); }
 
     void Activate(const test::RealFtpServer& server, const std::string& pattern, bool encode)
     {
@@ -271,8 +259,9 @@ TEST_F(PublishedNamesFtp, AFileThatAppearsDuringTheDropIsNamedWhenItsTurnComes)
         });
         EXPECT_EQ(r.ok, c.ok) << r.message;
         EXPECT_EQ(Listing(server.Root()), c.stored);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(r.message.find(later + " (one)"), std::string::npos) << r.message;
+        }
         EXPECT_EQ(NamesIn(r.addressText).size(), c.stored.size());
     }
 }

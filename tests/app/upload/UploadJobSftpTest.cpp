@@ -56,13 +56,7 @@ class UploadJobSftpTest : public testing::Test {
 protected:
     void SetUp() override { ::unsetenv("SSH_AUTH_SOCK"); } // the logins under test, not the user's agent
 
-    std::string File(const std::string& relative, const std::string& bytes)
-    {
-        const std::string path = m_local / relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        test::WriteFile(path, bytes);
-        return path;
-    }
+    std::string File(const std::string& relative, const std::string& bytes) { return m_local.File(relative, bytes); }
 
     UploadResult Drop(const std::vector<std::string>& paths, std::vector<bool>* connected = nullptr)
     {

@@ -28,13 +28,7 @@ void Activate(AccountInEffect& state, const std::string& host, const std::string
 
 class UploadJobTest : public testing::Test {
 protected:
-    std::string File(const std::string& relative, const std::string& bytes)
-    {
-        const std::string path = m_local / relative;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
+    std::string File(const std::string& relative, const std::string& bytes) { return m_local.File(relative, bytes); }
 
     test::TempDir m_local;
     AccountInEffect m_state;
