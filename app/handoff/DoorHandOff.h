@@ -105,6 +105,10 @@ private:
     std::thread m_thread;
 };
 #else
+// The door's named pipe for configDir: one per user and configuration folder, as the socket
+// elsewhere.
+std::string DoorPipeName(const std::string& configDir);
+
 // The door's side on Windows: a thread that keeps one instance of the door's named pipe waiting
 // for a client and serves the connected ones side by side, so a slow or silent client delays no
 // other, and passes on the paths of each good message whose sender took the answer. A client of
