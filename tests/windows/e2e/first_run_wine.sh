@@ -81,7 +81,7 @@ for i in $(seq 50); do
   [ -s "$work/sound.log" ] && break
   sleep 0.1
 done
-tr -d '\r' <"$work/sound.log" 2>/dev/null | grep -qiF 'ding.wav' ||
+tr -d '\r' <"$work/sound.log" 2>/dev/null | grep -qiE '[\\/]Server[\\/]+ding\.wav$' ||
   fail "the sound played was not the account folder's ding.wav: '$(cat "$work/sound.log" 2>/dev/null)'"
 shot "$work/screen.png"
 convert "$work/screen.png" -crop 120x120+$((DROP_X - 60))+$((DROP_Y - 60)) +repage "$shots/door-after-drop.png"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `velmora.exe FILE...` under Wine while the Windows door runs: the console program hands the
 # files to the door and ends; the door uploads them (files on a real FTP server byte for byte,
-# addresses on the X clipboard) and stays the only door.
+# addresses on the X clipboard) and stays the only door. Then `velmora-door.exe FILE`, as
+# Explorer's Send To shortcut starts it, does the same.
 #   handoff_wine.sh VELMORA_DOOR_EXE VELMORA_EXE
 set -uo pipefail
 door_exe=$1 velmora_exe=$2
@@ -36,9 +37,17 @@ on_server "$work/files/二つ目 の.txt" "$work/ftproot/二つ目 の.txt" ||
   fail "二つ目 の.txt was not uploaded by the running door"
 clipboard_lines $'http://e2e.example/f/handed.txt\nhttp://e2e.example/f/二つ目 の.txt' ||
   fail "the addresses are not on the clipboard"
+
+# What the Send To shortcut does: the door program itself started with a file.
+printf 'sent to %s\n' "$$" >"$work/files/sent.txt"
+VELMORA_HOME=$(win_path "$home") timeout 60 "$VELMORA_WINE" "$door_exe" "$(win_path "$work/files/sent.txt")" \
+  </dev/null >"$work/sendto.log" 2>&1 || fail "velmora-door.exe FILE with the door running failed: $(cat "$work/sendto.log")"
+on_server "$work/files/sent.txt" "$work/ftproot/sent.txt" ||
+  fail "sent.txt, given to velmora-door.exe, was not uploaded by the running door ($(cat "$work/door.log"))"
+clipboard_lines 'http://e2e.example/f/sent.txt' || fail "the address of sent.txt is not on the clipboard"
 sleep 0.5
 [ "$(xdotool search --onlyvisible --name '^Velmora$' | wc -l)" = 1 ] || fail "the hand-off made another door window"
 kill -0 "$door_pid" 2>/dev/null || fail "the door ended"
-grep -q -F "$ftp_password" "$work/door.log" "$work/account.log" "$work/handoff.log" &&
+grep -q -F "$ftp_password" "$work/door.log" "$work/account.log" "$work/handoff.log" "$work/sendto.log" &&
   fail "the password appeared in a log"
 echo "hand-off under Wine: ok"
