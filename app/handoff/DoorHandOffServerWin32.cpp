@@ -120,8 +120,6 @@ DoorHandOffServer::DoorHandOffServer(std::string pipeName, Opened opened, Log lo
     : m_pipeName(std::move(pipeName)), m_opened(std::move(opened)), m_log(std::move(log))
 {
     m_listening = std::make_unique<Instance>(CreatePipeInstance(m_pipeName, true));
-    if (!m_listening->Listen())
-        throw Error(m_pipeName + " で待てません: " + SystemErrorText(::GetLastError()));
     m_stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (m_stopEvent == nullptr)
         throw Error("ドアの受け口を用意できません: " + SystemErrorText(::GetLastError()));
@@ -147,6 +145,12 @@ void DoorHandOffServer::Stop()
 
 void DoorHandOffServer::Run()
 {
+    // Waiting starts here: a thread's overlapped calls end with the thread, and the one that made
+    // this object may end first.
+    if (!m_listening->Listen()) {
+        m_log(m_pipeName + " で待てません: " + SystemErrorText(::GetLastError()));
+        m_listening.reset();
+    }
     std::vector<std::unique_ptr<Instance>> clients;
     // A whole message: the answer, then the files passed on when the answer reached the sender.
     const auto answer = [this](Instance& client) {

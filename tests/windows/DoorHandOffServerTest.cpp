@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace velmora;
@@ -191,4 +193,16 @@ TEST(DoorHandOffServer, StopEndsTheServerWhileAClientIsConnected)
     EXPECT_EQ(answer, "");
     EXPECT_EQ(SendToDoor(door.name, {"C:/late.txt"}).outcome, HandOffOutcome::NoDoor);
     EXPECT_TRUE(door.side.opened().empty());
+}
+
+// The door may make its server on a thread that ends before the first client comes.
+TEST(DoorHandOffServer, AServerMadeOnAThreadThatEndedStillServes)
+{
+    DoorSide side;
+    const std::string name = FreshPipeName();
+    std::unique_ptr<DoorHandOffServer> server;
+    std::thread([&] { server = std::make_unique<DoorHandOffServer>(name, side.Opened(), side.Log()); }).join();
+    const HandOffResult result = SendToDoor(name, {"C:/a.txt"});
+    EXPECT_EQ(result.outcome, HandOffOutcome::Delivered) << result.errorText;
+    EXPECT_EQ(side.WaitForOpened(1), (std::vector<std::vector<std::string>>{{"C:/a.txt"}}));
 }

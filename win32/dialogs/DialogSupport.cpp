@@ -47,6 +47,18 @@ POINT BesideDoor(int width, int height, const RECT& door, const RECT& screen)
     return {Within(right.x, width, screen.left, screen.right), alignedTop};
 }
 
+// The door among the dialog's owners (a dialog opened from another one is owned by that one).
+HWND DoorOf(HWND dialog)
+{
+    for (HWND owner = GetWindow(dialog, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) {
+        wchar_t name[16] = {};
+        GetClassNameW(owner, name, 16);
+        if (wcscmp(name, L"TfrmMain") == 0)
+            return owner;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string ItemText(HWND dialog, int id)
@@ -85,7 +97,7 @@ void PlaceDialog(HWND dialog, const POINT* wanted)
     GetWindowRect(dialog, &frame);
     const int width = frame.right - frame.left;
     const int height = frame.bottom - frame.top;
-    const HWND owner = GetWindow(dialog, GW_OWNER);
+    const HWND owner = DoorOf(dialog);
     const bool door = owner && IsWindowVisible(owner);
     RECT ownerFrame{};
     if (door)
@@ -100,7 +112,11 @@ void PlaceDialog(HWND dialog, const POINT* wanted)
     if (wanted) {
         corner = *wanted;
     } else {
-        const RECT& around = door ? ownerFrame : screen;
+        // Centred over the window it was opened from, as a dialog usually appears.
+        const HWND parent = GetWindow(dialog, GW_OWNER);
+        RECT around = screen;
+        if (parent && IsWindowVisible(parent))
+            GetWindowRect(parent, &around);
         corner = {(around.left + around.right - width) / 2, (around.top + around.bottom - height) / 2};
     }
     const RECT placed = At(corner, width, height);

@@ -21,9 +21,10 @@ std::string WithCrLf(const std::string& text);
 // The module holding the dialogs' templates (the program they are linked into).
 HINSTANCE DialogModule();
 
-// Moves `dialog`, about to be shown, to `wanted` (screen pixels; the owner's centre when null)
-// unless it would then lie under its owner, the always-on-top door, or off the door's screen:
-// then beside the door (right of it, else left, below, above).
+// Moves `dialog`, about to be shown, to `wanted` (screen pixels; centred over its owner, or on the
+// screen without one, when null) unless it would then lie under the always-on-top door (the
+// window of class "TfrmMain" among its owners) or off the door's screen: then beside the door
+// (right of it, else left, below, above).
 void PlaceDialog(HWND dialog, const POINT* wanted);
 
 // Runs one event handler; an error it throws goes to the error box over `dialog` and the

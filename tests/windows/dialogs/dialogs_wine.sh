@@ -170,6 +170,45 @@ for case in "certificate alt+t trusted=1 answer=1 value=3F:9A:0C:11:D2:4B:7E:88:
   closed_with "$expected"
 done
 
+# Fails when the window $1 ($2 in the message) lies over the door's stand-in.
+clear_of_door() {
+  local id=$1 what=$2 door
+  door=$(window door-stand-in)
+  eval "$(xdotool getwindowgeometry --shell "$door" | sed 's/^/D_/')"
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  ((X + WIDTH <= D_X || D_X + D_WIDTH <= X || Y + HEIGHT <= D_Y || D_Y + D_HEIGHT <= Y)) ||
+    fail "$what (${WIDTH}x$HEIGHT+$X+$Y) lies under the door (+$D_X+$D_Y)"
+}
+
+echo "== beside the door"
+# The door stands where each dialog would otherwise appear: over the form's designed place, and
+# in the middle of the screen (the about box and the error box are centred over the door).
+export DIALOG_SHOW_DOOR=300,400
+open_dialog home account-list
+list=$(window "アカウントリスト")
+clear_of_door "$list" "the account list"
+keys_to "$list" alt+n
+edit=$(window "アカウントリストに追加")
+clear_of_door "$edit" "the account form"
+keys_to "$edit" Escape
+gone_window "アカウントリストに追加" || fail "Escape did not close the account form"
+keys_to "$list" Escape
+closed_with "closed"
+export DIALOG_SHOW_DOOR=492,364
+for dialog in about error host-key; do
+  open_dialog trust "$dialog"
+  case $dialog in
+    about) title="バージョン情報" ;;
+    error) title=Velmora ;;
+    host-key) title="ホスト鍵の確認" ;;
+  esac
+  id=$(window "$title")
+  clear_of_door "$id" "the $dialog dialog"
+  keys_to "$id" Escape
+  closed_with "$([ "$dialog" = host-key ] && echo trusted=0 || echo closed)"
+done
+unset DIALOG_SHOW_DOOR
+
 echo "== the about box and the error box"
 open_dialog trust about
 id=$(window "バージョン情報")
