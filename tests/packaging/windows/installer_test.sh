@@ -46,30 +46,39 @@ printf 'kept\n' >"$appdata/installer-test.txt"
 # The door's shortcuts: the Start menu for all users, Send To for the user who installed.
 start_menu_link="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Velmora.lnk"
 send_to_link="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/SendTo/Velmora.lnk"
-# links_to LINK FOLDER   the shortcut starts FOLDER\velmora-door.exe (a .lnk holds the path in
-#                        UTF-16, in the ANSI code page, or both).
+# links_to LINK FOLDER   the shortcut names FOLDER\velmora-door.exe: its item list holds every part
+#                        of the path (UTF-16 or the ANSI code page; Wine writes them one by one).
 links_to() {
   python3 - "$1" "$2\\velmora-door.exe" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read().lower()
-target = sys.argv[2].lower()
-sys.exit(0 if any(target.encode(code) in data for code in ("utf-16-le", "cp932")) else 1)
+parts = sys.argv[2].lower().split("\\")[1:]
+found = all(any(part.encode(code) in data for code in ("utf-16-le", "cp932")) for part in parts)
+sys.exit(0 if found else 1)
 PY
 }
 
 # The installed door starts with a configuration folder that holds an account (no first run), and
-# ends when the window manager closes it.
+# ends when the window manager closes it. It is started by the Start-menu shortcut, as a user
+# would; but Wine finds a shortcut's program by its path in the ANSI code page, where a Japanese
+# folder name is lost outside Japanese Windows (Windows uses the item list): that door starts
+# from its program file.
 door_home="$work/door-home"
 mkdir -p "$door_home"
 door_starts() {
-  local installed=$1 pid i id
+  local installed=$1 pid i id start
   printf 'secret' | VELMORA_HOME=$(win_path "$door_home") timeout 60 "$VELMORA_WINE" "$installed\\velmora.exe" \
     account set installed --host 127.0.0.1:1 --user someone --password-stdin >"$work/account.log" 2>&1 ||
     { fail "the installed velmora.exe could not write an account: $(cat "$work/account.log")"; return; }
-  VELMORA_HOME=$(win_path "$door_home") "$VELMORA_WINE" "$installed\\velmora-door.exe" </dev/null >"$work/door.log" 2>&1 &
+  start=("$installed\\velmora-door.exe")
+  if LC_ALL=C grep -q '^[ -~]*$' <<<"$installed"; then
+    start=(start /wait 'C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Velmora.lnk')
+  fi
+  VELMORA_HOME=$(win_path "$door_home") "$VELMORA_WINE" "${start[@]}" </dev/null >"$work/door.log" 2>&1 &
   pid=$!
   E2E_PIDS+=($pid)
   if id=$(wait_window Velmora 30); then
+    pgrep -f -x "${installed//\\/\\\\}\\\\velmora-door.exe *" >/dev/null || fail "the door that started is not $installed\\velmora-door.exe"
     wmctrl -i -c "$id"
   else
     fail "the installed door showed no window ($(cat "$work/door.log"))"

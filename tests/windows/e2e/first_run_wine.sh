@@ -95,7 +95,7 @@ menu_item() {
 }
 xdotool mousemove "$DROP_X" "$DROP_Y" click 3
 sleep 0.6
-xdotool key Right # the server submenu, with the new account
+xdotool key Down Right # the server submenu, with the new account
 sleep 0.6
 shot "$work/screen.png"
 convert "$work/screen.png" -crop 640x300+$((DROP_X - 60))+$((DROP_Y - 60)) +repage "$shots/door-menu.png"
