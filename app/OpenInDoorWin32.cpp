@@ -5,7 +5,6 @@
 #include "platform/ConfigDir.h"
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
-#include "platform/LocalSocket.h"
 #include "platform/WideText.h"
 
 #include <iostream>
@@ -48,9 +47,7 @@ int OpenInDoor(const std::vector<std::string>& files)
     if (missing)
         return 1;
     try {
-        // The door's pipe: one per user and configuration folder, as the socket elsewhere.
-        const std::string pipeName = DoorSocketPath(UserPipeName(""), ConfigDir());
-        const HandOffResult result = SendToDoor(pipeName, paths);
+        const HandOffResult result = SendToDoor(DoorPipeName(ConfigDir()), paths);
         if (result.outcome == HandOffOutcome::Delivered) {
             std::cerr << HandedToDoorText(paths.size());
             return 0;

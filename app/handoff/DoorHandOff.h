@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -101,6 +102,46 @@ private:
     Log m_log;
     Fd m_wakeRead;
     Fd m_wakeWrite;
+    std::thread m_thread;
+};
+#else
+// The door's named pipe for configDir: one per user and configuration folder, as the socket
+// elsewhere.
+std::string DoorPipeName(const std::string& configDir);
+
+// The door's side on Windows: a thread that keeps one instance of the door's named pipe waiting
+// for a client and serves the connected ones side by side, so a slow or silent client delays no
+// other, and passes on the paths of each good message whose sender took the answer. A client of
+// another user is closed unread (clients of other machines cannot connect); a message of another
+// shape, one unfinished after 5 s and one whose sender gave up are refused. All are logged, none
+// is acted on.
+class DoorHandOffServer {
+public:
+    using Opened = std::function<void(std::vector<std::string> paths)>; // on the server's thread
+    using Log = std::function<void(const std::string& line)>;
+
+    // Throws Error naming the pipe when it cannot listen on it.
+    DoorHandOffServer(std::string pipeName, Opened opened, Log log);
+    ~DoorHandOffServer();
+
+    DoorHandOffServer(const DoorHandOffServer&) = delete;
+    DoorHandOffServer& operator=(const DoorHandOffServer&) = delete;
+
+    // Ends the thread at once; clients still being read are closed unanswered.
+    void Stop();
+
+private:
+    struct Instance;
+
+    void Run();
+    // Makes the next instance that waits for a client; a failure is logged and tried again later.
+    void Listen();
+
+    std::string m_pipeName;
+    Opened m_opened;
+    Log m_log;
+    std::unique_ptr<Instance> m_listening; // made before the thread starts, so failures throw here
+    void* m_stopEvent = nullptr;
     std::thread m_thread;
 };
 #endif

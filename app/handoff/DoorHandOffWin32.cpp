@@ -10,6 +10,8 @@ constexpr int kAnswerTimeoutMs = 10000;
 
 } // namespace
 
+std::string DoorPipeName(const std::string& configDir) { return DoorSocketPath(UserPipeName(""), configDir); }
+
 HandOffResult SendToDoor(const std::string& socketPath, const std::vector<std::string>& paths)
 {
     HandOffResult result;

@@ -1,30 +1,15 @@
 #include "gui/door/RecentUploadsMenu.h"
 
 #include "app/history/History.h"
+#include "app/history/RecentUploadName.h"
 #include "platform/Error.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QStringDecoder>
-#include <QUrl>
 
 namespace velmora {
-
-namespace {
-
-// "&1 name" … "&9 name", "1&0 name": the digit chooses the item from the keyboard; an "&" of the
-// name itself is shown as it is.
-QString Caption(int index, const QString& name)
-{
-    QString escaped = name;
-    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
-    const QString number = index < 9 ? QStringLiteral("&%1").arg(index + 1) : QStringLiteral("1&0");
-    return number + QLatin1Char(' ') + escaped;
-}
-
-} // namespace
 
 RecentUploadsMenu::RecentUploadsMenu(std::string historyPath, QWidget* parent)
     : QObject(parent), m_historyPath(std::move(historyPath))
@@ -35,18 +20,6 @@ RecentUploadsMenu::RecentUploadsMenu(std::string historyPath, QWidget* parent)
     m_menu->setToolTipsVisible(true);
     connect(m_menu, &QMenu::aboutToShow, this, &RecentUploadsMenu::Refresh);
     Refresh();
-}
-
-QString RecentUploadsMenu::OwnName(const QString& address)
-{
-    QString last = address.mid(address.lastIndexOf(QLatin1Char('/')) + 1);
-    if (last.isEmpty())
-        return address;
-    const QByteArray bytes = QByteArray::fromPercentEncoding(last.toUtf8());
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    // Shift-JIS bytes of a server that did not speak UTF-8: the escapes say more than mojibake.
-    return utf8.hasError() ? last : decoded;
 }
 
 void RecentUploadsMenu::Refresh()
@@ -67,7 +40,8 @@ void RecentUploadsMenu::Refresh()
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const QString address = QString::fromStdString(entries[i].address);
-        QAction* item = m_menu->addAction(Caption(static_cast<int>(i), OwnName(address)));
+        QAction* item =
+            m_menu->addAction(QString::fromStdString(RecentUploadCaption(i, AddressOwnName(entries[i].address))));
         item->setToolTip(address);
         connect(item, &QAction::triggered, this, [this, address] {
             QGuiApplication::clipboard()->setText(address);

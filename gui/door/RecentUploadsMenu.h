@@ -26,10 +26,6 @@ public:
     // Reads the history again; done each time the submenu opens.
     void Refresh();
 
-    // What an item shows for an address: its last path part, percent-decoded when that gives
-    // UTF-8 text, else as it stands.
-    static QString OwnName(const QString& address);
-
 signals:
     // The address is on the clipboard again.
     void copied(const QString& address);

@@ -3,6 +3,7 @@
 #include "app/handoff/DoorHandOff.h"
 #include "platform/Error.h"
 #include "platform/LocalSocket.h"
+#include "tests/windows/PipeNames.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ using namespace velmora;
 
 namespace velmora::test {
 
-// A pipe name no other test run uses.
 std::string FreshPipeName()
 {
     std::random_device random;
