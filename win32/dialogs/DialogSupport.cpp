@@ -42,7 +42,7 @@ void SetItemText(HWND dialog, int id, const std::string& text)
     SetDlgItemTextW(dialog, id, Utf8ToWide(text).c_str());
 }
 
-std::string WithCrLf(const std::string& text)
+std::string CrLfLines(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
