@@ -1,7 +1,6 @@
 #include "gui/accounts/TfrmAccountEdit.h"
 
-#include "accounts/AccountProtocol.h"
-#include "accounts/AccountStore.h"
+#include "accounts/AccountForm.h"
 #include "gui/accounts/TfrmAdvanced.h"
 #include "gui/widgets/DialogFont.h"
 #include "gui/widgets/DialogFrame.h"
@@ -22,7 +21,8 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 } // namespace
 
 TfrmAccountEdit::TfrmAccountEdit(QWidget* parent)
-    : QDialog(parent, kFixedDialogFlags), m_ui(std::make_unique<Ui::TfrmAccountEdit>())
+    : QDialog(parent, kFixedDialogFlags), m_ui(std::make_unique<Ui::TfrmAccountEdit>()),
+      m_form(std::make_unique<AccountForm>())
 {
     m_ui->setupUi(this);
     setFont(DialogFont());
@@ -39,60 +39,49 @@ TfrmAccountEdit::~TfrmAccountEdit() = default;
 
 void TfrmAccountEdit::ResetFields()
 {
-    m_ui->edtTitle->setText(QStringLiteral("ぼくのサーバー"));
+    ShowFields(m_form->Reset());
     m_ui->edtTitle->setEnabled(true);
-    m_ui->edtHost->setText(QStringLiteral("ftp.example.com"));
-    m_ui->edtID->setText(QStringLiteral("boku"));
-    m_ui->edtPass->clear();
-    m_ui->edtDir->setText(QStringLiteral("/public_html/tmp/"));
-    m_ui->edtURL->setText(QStringLiteral("http://www.example.com/tmp/"));
-    m_ui->chkPASV->setChecked(false);
-    m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(Protocol::Ftp));
-    m_loadedHost.clear();
-    m_advanced = AdvancedSettings();
-    m_safeReplace = true;
 }
 
 void TfrmAccountEdit::LoadAccount(const std::string& name, bool nameEditable)
 {
-    m_ui->edtTitle->setText(FromUtf8(name));
+    ShowFields(m_form->Load(name));
     m_ui->edtTitle->setEnabled(nameEditable);
     m_loadedName = name;
-    const ServerAccount account = ReadAccount(name);
-    m_ui->edtHost->setText(FromUtf8(account.host));
-    m_ui->edtID->setText(FromUtf8(account.user));
-    m_ui->edtPass->setText(FromUtf8(account.password));
-    m_ui->chkPASV->setChecked(account.passive);
-    m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(ProtocolOf(account)));
-    m_loadedHost = account.host;
-    m_advanced = AdvancedSettings(account);
-    m_safeReplace = account.safeReplace;
-    m_ui->edtDir->setText(FromUtf8(account.dir));
-    m_ui->edtURL->setText(FromUtf8(account.url));
+}
+
+void TfrmAccountEdit::ShowFields(const AccountFields& fields)
+{
+    m_ui->edtTitle->setText(FromUtf8(fields.name));
+    m_ui->edtHost->setText(FromUtf8(fields.host));
+    m_ui->edtID->setText(FromUtf8(fields.user));
+    m_ui->edtPass->setText(FromUtf8(fields.password));
+    m_ui->chkPASV->setChecked(fields.passive);
+    m_ui->cmbProtocol->setCurrentIndex(static_cast<int>(fields.protocol));
+    m_ui->edtDir->setText(FromUtf8(fields.dir));
+    m_ui->edtURL->setText(FromUtf8(fields.url));
 }
 
 void TfrmAccountEdit::SaveAccount()
 {
-    ServerAccount account;
-    account.name = accountName();
-    account.host = Utf8(m_ui->edtHost->text());
-    account.user = Utf8(m_ui->edtID->text());
-    account.password = Utf8(m_ui->edtPass->text());
-    account.passive = m_ui->chkPASV->isChecked();
-    SetProtocol(account, static_cast<Protocol>(m_ui->cmbProtocol->currentIndex()));
-    m_advanced.ApplyTo(account, m_loadedHost);
-    account.safeReplace = m_safeReplace;
-    account.dir = Utf8(m_ui->edtDir->text());
-    account.url = Utf8(m_ui->edtURL->text());
-    WriteAccount(account);
+    AccountFields fields;
+    fields.name = accountName();
+    fields.host = Utf8(m_ui->edtHost->text());
+    fields.user = Utf8(m_ui->edtID->text());
+    fields.password = Utf8(m_ui->edtPass->text());
+    fields.passive = m_ui->chkPASV->isChecked();
+    fields.protocol = static_cast<Protocol>(m_ui->cmbProtocol->currentIndex());
+    fields.dir = Utf8(m_ui->edtDir->text());
+    fields.url = Utf8(m_ui->edtURL->text());
+    m_form->Save(fields);
 }
 
 void TfrmAccountEdit::btnAdvancedClick()
 {
     TfrmAdvanced dialog(this);
-    dialog.LoadSettings(m_advanced, m_ui->cmbProtocol->currentIndex() == static_cast<int>(Protocol::Sftp));
+    dialog.LoadSettings(m_form->advanced(), m_ui->cmbProtocol->currentIndex() == static_cast<int>(Protocol::Sftp));
     if (dialog.exec() == QDialog::Accepted)
-        m_advanced = dialog.settings();
+        m_form->advanced() = dialog.settings();
 }
 
 void TfrmAccountEdit::setOkCaption(const QString& caption) { m_ui->btnOK->setText(caption); }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "gui/accounts/AdvancedSettings.h"
-
 #include <QDialog>
 
 #include <memory>
@@ -12,6 +10,9 @@ class TfrmAccountEdit;
 }
 
 namespace velmora {
+
+class AccountForm;
+struct AccountFields;
 
 // The modal dialog in which one server account is entered or changed. It only moves values
 // between its fields and an account file; callers set the captions, prepare the fields with
@@ -47,12 +48,11 @@ private:
     // The loaded account's name as the store gave it; used while the name field is disabled.
     std::string m_loadedName;
     void btnAdvancedClick();
+    void ShowFields(const AccountFields& fields);
 
     // What the file holds that the form shows no field for: kept as loaded unless changed in the
-    // advanced dialog. The trust belongs to the loaded host.
-    std::string m_loadedHost;
-    AdvancedSettings m_advanced;
-    bool m_safeReplace = true;
+    // advanced dialog.
+    std::unique_ptr<AccountForm> m_form;
 };
 
 } // namespace velmora

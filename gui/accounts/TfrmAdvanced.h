@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/accounts/AdvancedSettings.h"
+#include "accounts/AdvancedSettings.h"
 
 #include <QDialog>
 

@@ -1,15 +1,14 @@
 #include "gui/door/CompletionSound.h"
 
+#include "app/upload/DoorTexts.h"
 #include "gui/door/SoundOutput.h"
 #include "gui/door/WavPadding.h"
-#include "platform/FileSystem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <optional>
 #include <string>
 
 namespace velmora {
@@ -25,14 +24,8 @@ CompletionSound::~CompletionSound() = default;
 
 QString CompletionSound::FindDing(const QString& accountDir)
 {
-    // Account folders often come from systems whose file names ignore letter case.
-    std::string folder = QFile::encodeName(accountDir).toStdString();
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    const std::optional<std::string> entry = FindEntryNoCase(folder, "ding.wav");
-    if (!entry || !IsPlainFile(folder + *entry))
-        return {};
-    return QFile::decodeName(QByteArray::fromStdString(folder + *entry));
+    const std::string ding = velmora::FindDing(QFile::encodeName(accountDir).toStdString());
+    return ding.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(ding));
 }
 
 QUrl CompletionSound::Play(const QString& accountDir)

@@ -5,6 +5,7 @@
 #include "app/trust/CertificateDecision.h"
 #include "app/trust/HostKeyDecision.h"
 #include "app/upload/Activation.h"
+#include "app/upload/DoorTexts.h"
 #include "app/upload/Settings.h"
 #include "app/upload/UploadService.h"
 #include "gui/accounts/FirstAccountFlow.h"
@@ -31,7 +32,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDateTime>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -46,6 +46,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 namespace velmora {
@@ -77,7 +78,7 @@ QString ClipboardText(const std::string& addressText)
     return text;
 }
 
-QString Now() { return QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss")); }
+std::string Now() { return ClockText(std::time(nullptr)); }
 
 // A trust question is modal to itself alone and stands beside the door, above other windows: the
 // door stays free and in sight to take the drops that will wait for its answer.
@@ -129,7 +130,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     connect(ui->mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
     connect(ui->mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
     connect(m_recent, &RecentUploadsMenu::copied, this, [this](const QString& address) {
-        setToolTip(QStringLiteral("%1 をクリップボードにコピーしました（%2）").arg(address, Now()));
+        setToolTip(QString::fromStdString(CopiedAgainText(address.toStdString(), Now())));
     });
 
     m_sound = new CompletionSound(this);
@@ -576,14 +577,10 @@ void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQues
     }
     for (const TrustQuestions::Drop& drop : drops)
         m_pasted->Release(drop);
-    const QString count = QString::number(TrustQuestions::FileCount(drops));
-    if (!trusted)
-        ShowFailure(QStringLiteral("確認がキャンセルされたため、%1 ファイルはアップロードしていません").arg(count));
-    else if (m_state.name() != account)
-        ShowFailure(QStringLiteral("サーバーが切り替わったため、%1 ファイルはアップロードしていません").arg(count));
-    else
-        ShowFailure(QStringLiteral("アカウント「%1」を読めなかったため、%2 ファイルはアップロードしていません")
-                        .arg(QString::fromStdString(account), count));
+    const NotSentReason reason = !trusted                    ? NotSentReason::Cancelled
+                                 : m_state.name() != account ? NotSentReason::ServerSwitched
+                                                             : NotSentReason::AccountUnreadable;
+    ShowFailure(QString::fromStdString(NotSentText(reason, TrustQuestions::FileCount(drops), account)));
 }
 
 void TfrmMain::ShowFailure(const QString& message)
@@ -594,7 +591,7 @@ void TfrmMain::ShowFailure(const QString& message)
 
 void TfrmMain::ShowAtDoor(const QString& message)
 {
-    setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+    setToolTip(QString::fromStdString(AtDoorText(message.toStdString(), Now())));
     ShowToolTipNow();
     m_tipAfterKeys->Arm(); // the key that asked (Ctrl+V) would hide it again when released
 }
@@ -623,7 +620,7 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         // for its answer.
         const QString message = QString::fromStdString(result.message);
         if (result.certificate || result.hostKey) {
-            setToolTip(QStringLiteral("%1\n%2").arg(message, Now()));
+            setToolTip(QString::fromStdString(AtDoorText(result.message, Now())));
             emit uploadFinished(false, message);
             if (result.certificate)
                 RefusedOverTrust(
@@ -644,12 +641,7 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     Guarded(this, [this] { emit soundRequested(m_sound->Play(QString::fromStdString(AccountDir()))); });
     if (ui->mnuUp->isChecked())
         QGuiApplication::clipboard()->setText(ClipboardText(result.addressText));
-    QString done = QStringLiteral("%1 ファイルをアップロードしました（%2）").arg(result.storedFiles.size()).arg(Now());
-    if (!result.notice.empty())
-        done += QStringLiteral("\n") + QString::fromStdString(result.notice);
-    if (!result.historyError.empty())
-        done += QStringLiteral("\n") + QString::fromStdString(result.historyError);
-    setToolTip(done);
+    setToolTip(QString::fromStdString(UploadDoneText(result, Now())));
     emit uploadFinished(true, {});
 }
 

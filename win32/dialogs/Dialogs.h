@@ -27,7 +27,7 @@ void ShowAccountList(HWND owner);
 // The about box.
 void ShowAbout(HWND owner);
 
-// The error box ("エラー"), one OK button.
+// The error box, captioned "Velmora" as on Linux, one OK button.
 void ShowError(HWND owner, const std::string& message);
 
 // "サーバー証明書の確認" for a refused certificate of `account` at `host`. True when the user chose

@@ -1,4 +1,4 @@
-#include "gui/accounts/AdvancedSettings.h"
+#include "accounts/AdvancedSettings.h"
 
 #include "accounts/NamePattern.h"
 
