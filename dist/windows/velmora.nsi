@@ -35,6 +35,11 @@ Section "Velmora"
 !ifdef DOOR
   ; The door is what a user starts; the command line alone gets no entry.
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\velmora-door.exe"
+  ; Explorer's Send To menu: Explorer starts the door with the chosen files as its
+  ; arguments, and the door hands them to the one already running. Send To exists per user only.
+  SetShellVarContext current
+  CreateShortcut "$SENDTO\${PRODUCT}.lnk" "$INSTDIR\velmora-door.exe"
+  SetShellVarContext all
 !endif
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -52,6 +57,9 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+  SetShellVarContext current
+  Delete "$SENDTO\${PRODUCT}.lnk"
+  SetShellVarContext all
   Delete "$INSTDIR\velmora.exe"
   Delete "$INSTDIR\velmora-door.exe"
   Delete "$INSTDIR\copyright.txt"

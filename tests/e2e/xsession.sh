@@ -88,12 +88,13 @@ shot() {
 }
 
 # drag_onto_door FILE...   a real XDND drag of the files from another program ($drag_source) onto
-#                          the door at the screen's centre; the source's pid is left in DRAG_PID.
+#                          the door at the screen's centre (or at $DROP_X, $DROP_Y); the source's
+#                          pid is left in DRAG_PID.
 drag_onto_door() {
   "$drag_source" "$@" >"$work/drag.out" 2>"$work/drag.err" &
   DRAG_PID=$!
   E2E_PIDS+=($DRAG_PID)
-  local source_window step
+  local source_window step to_x=${DROP_X:-512} to_y=${DROP_Y:-384}
   source_window=$(wait_window velmora-drag-source 20) || fail "the drag source did not appear"
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$source_window")"
@@ -103,7 +104,7 @@ drag_onto_door() {
   sleep 0.3
   # Move in steps, as a hand does: drag and drop protocols follow the pointer's motion.
   for step in $(seq 1 20); do
-    xdotool mousemove $((X + 40 + (512 - X - 40) * step / 20)) $((Y + 40 + (384 - Y - 40) * step / 20))
+    xdotool mousemove $((X + 40 + (to_x - X - 40) * step / 20)) $((Y + 40 + (to_y - Y - 40) * step / 20))
     sleep 0.05
   done
   sleep 0.5
