@@ -581,7 +581,13 @@ LRESULT CALLBACK TfrmMain::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     auto* door = reinterpret_cast<TfrmMain*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!door || !door->m_hwnd)
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return door->Handle(message, wParam, lParam);
+    // No exception may cross the system's frames: what a handler did not catch is said in the box.
+    try {
+        return door->Handle(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ShowError(hwnd, e.what());
+        return 0;
+    }
 }
 
 LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam)
