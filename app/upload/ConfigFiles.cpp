@@ -32,4 +32,14 @@ std::vector<std::string> ConfigFilesToWatch()
     return paths;
 }
 
+ConfigFilesState ConfigFilesNow()
+{
+    ConfigFilesState state;
+    for (std::string& path : ConfigFilesToWatch()) {
+        std::optional<FileStamp> stamp = StampOf(path);
+        state.emplace_back(std::move(path), stamp);
+    }
+    return state;
+}
+
 } // namespace velmora

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/FileSystem.h"
+
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -11,5 +15,10 @@ namespace velmora {
 // file and every account file (changed in place). Paths that do not exist yet are left out; a
 // folder that cannot be listed gives what could be found.
 std::vector<std::string> ConfigFilesToWatch();
+
+// Those paths as they are now, each with its size and time of last change: a door that is not
+// told of changes compares two of these to learn that something changed.
+using ConfigFilesState = std::vector<std::pair<std::string, std::optional<FileStamp>>>;
+ConfigFilesState ConfigFilesNow();
 
 } // namespace velmora

@@ -19,9 +19,8 @@ bool OpenClipboardSoon(HWND owner)
     return false;
 }
 
-} // namespace
-
-std::string WithCrLf(const std::string& text)
+// Every line end as CR LF, the form Windows programs read.
+std::string ClipboardLines(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -33,9 +32,11 @@ std::string WithCrLf(const std::string& text)
     return out;
 }
 
+} // namespace
+
 bool PutTextOnClipboard(HWND owner, const std::string& text)
 {
-    const std::wstring wide = Utf8ToWide(WithCrLf(text));
+    const std::wstring wide = Utf8ToWide(ClipboardLines(text));
     const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory)

@@ -10,7 +10,4 @@ namespace velmora::win32 {
 // Windows programs expect; a lone LF becomes CR LF. False when the clipboard could not be taken.
 bool PutTextOnClipboard(HWND owner, const std::string& text);
 
-// The text with every line end as CR LF.
-std::string WithCrLf(const std::string& text);
-
 } // namespace velmora::win32

@@ -34,6 +34,8 @@ constexpr wchar_t kTitle[] = L"Velmora";
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr UINT_PTR kFailureTimer = 1;
 constexpr UINT kFailureMarkMs = 30000;
+constexpr UINT_PTR kConfigTimer = 3;
+constexpr UINT kConfigPollMs = 1000;
 
 std::string Now() { return ClockText(std::time(nullptr)); }
 
@@ -118,6 +120,9 @@ bool TfrmMain::Start(std::vector<std::string> startFiles)
         m_handedOver.insert(m_handedOver.begin(), std::move(startFiles));
     for (std::vector<std::string>& files : std::exchange(m_handedOver, {}))
         dropsDrop(std::move(files));
+    // 6. From now on the door follows what the command line or another program changes.
+    m_configState = ConfigFilesNow();
+    ::SetTimer(m_hwnd, kConfigTimer, kConfigPollMs, nullptr);
     return true;
 }
 
@@ -246,11 +251,15 @@ void TfrmMain::ShowMenu(POINT where)
 {
     // The door must be the foreground window, or the menu would not close when clicked beside it.
     ::SetForegroundWindow(m_hwnd);
+    m_menuOpen = true;
     const UINT id = static_cast<UINT>(
         ::TrackPopupMenuEx(m_pop, TPM_RIGHTBUTTON | TPM_RETURNCMD, where.x, where.y, m_hwnd, nullptr));
     ::PostMessageW(m_hwnd, WM_NULL, 0, 0);
+    m_menuOpen = false;
     if (id)
         Command(id);
+    if (m_configChanged)
+        Post([this] { ConfigFilesChanged(); });
 }
 
 void TfrmMain::RecentMenuOpens(HMENU menu)
@@ -313,9 +322,31 @@ bool TfrmMain::RereadActiveAccount()
     bool present = false;
     if (!Guarded([&] { present = ActivateAccount(m_state, m_state.name()); }))
         return false;
-    if (!present)
-        Guarded([this] { BuildServerMenu(m_state.name()); }); // removed meanwhile: the menu as the folder is now
+    if (!present && !m_rereading)
+        RereadAccounts(); // removed meanwhile: the server menu as the folder is now
     return true;
+}
+
+void TfrmMain::ConfigFilesChanged()
+{
+    // The running upload keeps the account it started with; the open menu keeps its items.
+    if (m_uploading || m_rereading || m_menuOpen) {
+        m_configChanged = true;
+        return;
+    }
+    RereadAccounts();
+}
+
+void TfrmMain::RereadAccounts()
+{
+    m_configChanged = false;
+    m_rereading = true; // an error box shown meanwhile runs its own message loop
+    // The same rule as after editing the server list: the active account stays when still listed,
+    // read again from its file.
+    Guarded([this] { BuildServerMenu(m_state.name()); });
+    m_rereading = false;
+    if (m_configChanged)
+        Post([this] { ConfigFilesChanged(); });
 }
 
 void TfrmMain::UploadStarted()
@@ -360,6 +391,8 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     ::InvalidateRect(m_hwnd, nullptr, FALSE); // the client is disconnected now: the closed door
     if (m_closed)
         return;
+    if (m_configChanged)
+        ConfigFilesChanged();
     if (!result.ok) {
         // No box and no sound; the red mark and the reason at the door say it. A refusal over
         // trust asks instead, once per account: a drop refused while the question is open waits
@@ -548,7 +581,13 @@ LRESULT CALLBACK TfrmMain::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     auto* door = reinterpret_cast<TfrmMain*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!door || !door->m_hwnd)
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    return door->Handle(message, wParam, lParam);
+    // No exception may cross the system's frames: what a handler did not catch is said in the box.
+    try {
+        return door->Handle(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ShowError(hwnd, e.what());
+        return 0;
+    }
 }
 
 LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam)
@@ -613,6 +652,13 @@ LRESULT TfrmMain::Handle(UINT message, WPARAM wParam, LPARAM lParam)
             ShowFailureMark(false);
         else if (wParam == DoorToolTip::kHideTimer)
             m_tip->Hide();
+        else if (wParam == kConfigTimer) {
+            ConfigFilesState now = ConfigFilesNow();
+            if (now != m_configState) {
+                m_configState = std::move(now);
+                ConfigFilesChanged();
+            }
+        }
         return 0;
     case WM_CLOSE:
         if (!m_closed && FormClose(false)) {

@@ -2,6 +2,7 @@
 
 #include "app/trust/TrustQuestions.h"
 #include "app/upload/AccountInEffect.h"
+#include "app/upload/ConfigFiles.h"
 #include "app/upload/Settings.h"
 #include "app/upload/UploadJob.h"
 #include "win32/door/ClipboardPaste.h"
@@ -75,6 +76,11 @@ private:
     void Paint();
     void Dropped(HDROP drop);
     bool RereadActiveAccount();
+    // Account files or the settings file changed on disk (seen by polling: Windows tells no
+    // program of changes in place that it does not watch for): the server menu and the active
+    // account are read again, at once or as soon as no upload runs and the menu is closed.
+    void ConfigFilesChanged();
+    void RereadAccounts();
 
     void UploadStarted();
     void UploadProgress(std::uint64_t sent, std::uint64_t total);
@@ -129,6 +135,11 @@ private:
     std::atomic<int> m_progressPixels{-1}; // last strip width posted by the worker
     bool m_statusShown = false;
     std::string m_tipBeforeStatus; // the tooltip a status line covers
+
+    ConfigFilesState m_configState; // the configuration files as last seen
+    bool m_configChanged = false;   // a change waits for the running upload or the open menu
+    bool m_rereading = false;
+    bool m_menuOpen = false;
 
     bool m_moving = false; // dragged by the left button
     POINT m_moveFrom{};    // the pointer's offset in the door

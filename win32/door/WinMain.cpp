@@ -47,11 +47,18 @@ int RunDoor()
     std::string error;
     if (win32::HandToRunningDoor(files, error))
         return 0;
+    if (!error.empty()) {
+        // A door runs but did not take the files: no second door, and the user learns why.
+        win32::ShowError(nullptr, error);
+        return 1;
+    }
     win32::DoorClaim claim;
     if (!claim.Claim()) {
-        // Another door has the folder but did not take the files: say why, start no second one.
-        if (!win32::HandToRunningDoor(files, error))
+        // Another door claimed the folder in between: it gets the files.
+        if (!win32::HandToRunningDoor(files, error)) {
             win32::ShowError(nullptr, error.empty() ? "起動中のドアがファイルを受け取りませんでした" : error);
+            return 1;
+        }
         return 0;
     }
 
