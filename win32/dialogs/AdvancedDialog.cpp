@@ -33,7 +33,7 @@ AdvancedSettings Current(HWND dialog, const Advanced& state)
 void ShowTrust(HWND dialog, const Advanced& state)
 {
     const std::string text = state.settings.TrustText();
-    SetItemText(dialog, IDC_EDT_TRUST, text.empty() ? std::string("なし") : WithCrLf(text));
+    SetItemText(dialog, IDC_EDT_TRUST, text.empty() ? std::string("なし") : CrLfLines(text));
     EnableWindow(GetDlgItem(dialog, IDC_BTN_FORGET), state.settings.HasTrust());
 }
 

@@ -1,51 +1,15 @@
 #include "win32/dialogs/DialogSupport.h"
 
+#include "app/placement/BesideDoor.h"
 #include "platform/WideText.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace velmora::win32 {
 
 namespace {
 
-constexpr int kGap = 8;
-
-// The start of a span of `length` placed at `wanted`, moved the least to lie in [low, high).
-int Within(int wanted, int length, int low, int high) { return std::max(low, std::min(wanted, high - length)); }
-
-bool Intersects(const RECT& a, const RECT& b)
-{
-    RECT common;
-    return IntersectRect(&common, &a, &b) != FALSE;
-}
-
-bool Contains(const RECT& outer, const RECT& inner)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-
-RECT At(POINT corner, int width, int height) { return {corner.x, corner.y, corner.x + width, corner.y + height}; }
-
-POINT BesideDoor(int width, int height, const RECT& door, const RECT& screen)
-{
-    const int alignedTop = Within(door.top, height, screen.top, screen.bottom);
-    const int alignedLeft = Within(door.left, width, screen.left, screen.right);
-    const POINT right{door.right + kGap, alignedTop};
-    const POINT candidates[] = {
-        right,
-        {door.left - kGap - width, alignedTop},
-        {alignedLeft, door.bottom + kGap},
-        {alignedLeft, door.top - kGap - height},
-    };
-    for (const POINT& corner : candidates) {
-        const RECT placed = At(corner, width, height);
-        if (Contains(screen, placed) && !Intersects(placed, door))
-            return corner;
-    }
-    return {Within(right.x, width, screen.left, screen.right), alignedTop};
-}
+ScreenRect Plain(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 // The door among the dialog's owners (a dialog opened from another one is owned by that one).
 HWND DoorOf(HWND dialog)
@@ -78,7 +42,7 @@ void SetItemText(HWND dialog, int id, const std::string& text)
     SetDlgItemTextW(dialog, id, Utf8ToWide(text).c_str());
 }
 
-std::string WithCrLf(const std::string& text)
+std::string CrLfLines(const std::string& text)
 {
     std::string out;
     for (const char c : text) {
@@ -119,10 +83,11 @@ void PlaceDialog(HWND dialog, const POINT* wanted)
             GetWindowRect(parent, &around);
         corner = {(around.left + around.right - width) / 2, (around.top + around.bottom - height) / 2};
     }
-    const RECT placed = At(corner, width, height);
-    const POINT centre{(placed.left + placed.right) / 2, (placed.top + placed.bottom) / 2};
-    if (door && (Intersects(placed, ownerFrame) || !PtInRect(&screen, centre)))
-        corner = BesideDoor(width, height, ownerFrame, screen);
+    const ScreenRect placed{corner.x, corner.y, corner.x + width, corner.y + height};
+    if (door && CoversDoor(placed, Plain(ownerFrame), Plain(screen))) {
+        const ScreenPoint beside = BesideDoor(width, height, Plain(ownerFrame), Plain(screen));
+        corner = {beside.x, beside.y};
+    }
     SetWindowPos(dialog, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

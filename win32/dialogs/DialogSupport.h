@@ -16,7 +16,7 @@ std::string ItemText(HWND dialog, int id);
 void SetItemText(HWND dialog, int id, const std::string& text);
 
 // The text with each line ending in CR LF, as edit controls break lines only there.
-std::string WithCrLf(const std::string& text);
+std::string CrLfLines(const std::string& text);
 
 // The module holding the dialogs' templates (the program they are linked into).
 HINSTANCE DialogModule();

@@ -37,7 +37,7 @@ void Fill(HWND dialog, HostKeyAsk& ask)
     ask.layout.Prepare(dialog, kRows);
     SetWindowTextW(dialog, Utf8ToWide(decision.caption()).c_str());
     SetItemText(dialog, IDC_LBL_PROBLEM, decision.problem());
-    SetItemText(dialog, IDC_LBL_WARNING, WithCrLf(decision.warning()));
+    SetItemText(dialog, IDC_LBL_WARNING, CrLfLines(decision.warning()));
     Show(dialog, IDC_LBL_WARNING, changed);
     SetItemText(dialog, IDC_VAL_ACCOUNT, q.account);
     SetItemText(dialog, IDC_VAL_HOST, q.host);
@@ -47,7 +47,7 @@ void Fill(HWND dialog, HostKeyAsk& ask)
     SetItemText(dialog, IDC_VAL_OLD_FINGERPRINT, q.stored);
     SetItemText(dialog, IDC_CAP_FINGERPRINT, changed ? "今回の鍵の指紋:" : "指紋:");
     SetItemText(dialog, IDC_VAL_FINGERPRINT, q.presented.fingerprint);
-    SetItemText(dialog, IDC_LBL_ADVICE, WithCrLf(decision.advice()));
+    SetItemText(dialog, IDC_LBL_ADVICE, CrLfLines(decision.advice()));
     SetItemText(dialog, IDC_BTN_TRUST, decision.trustCaption());
     ask.layout.Apply(dialog, kRows);
 }

@@ -6,21 +6,17 @@
 # with its confirmation, the advanced settings refusing a bad pattern, the certificate and host
 # key questions (Alt+T trusts, Alt+N takes the certificate's name; Enter and Escape do not), the
 # about box and the error box. A screenshot of each is kept in SHOTS_DIR.
-#   dialogs_wine.sh DIALOG_SHOW VELMORA SHOTS_DIR [RUNNER...]
+#   dialogs_wine.sh DIALOG_SHOW VELMORA SHOTS_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../../e2e/xsession.sh"
-. "$here/../programs.sh"
+. "$here/../e2e/wine_session.sh"
 
-[ $# -ge 3 ] || fail "usage: dialogs_wine.sh DIALOG_SHOW VELMORA SHOTS_DIR [RUNNER...]"
+[ $# -eq 3 ] || fail "usage: dialogs_wine.sh DIALOG_SHOW VELMORA SHOTS_DIR"
 show_exe=$1 velmora_exe=$2 shots=$3
-shift 3
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-dialogs-XXXXXX")
-trap 'stop_x_session; rm -rf "$work"' EXIT
+trap 'stop_wine_session; rm -rf "$work"' EXIT
 mkdir -p "$shots"
-program_wrapper "$work/dialog_show" "$@" "$show_exe"
-program_wrapper "$work/velmora" "$@" "$velmora_exe"
-start_x_session "$work"
+start_wine_session "$work"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # Opens one dialog with the configuration folder $work/$1; sets $app to its process id and keeps
@@ -29,7 +25,7 @@ open_dialog() {
   local home=$1 dialog=$2
   mkdir -p "$work/$home"
   out="$work/$dialog.out"
-  VELMORA_HOME="$(native_path "$show_exe" "$work/$home")" "$work/dialog_show" "$dialog" >"$out" 2>"$work/$dialog.err" &
+  VELMORA_HOME="$(win_path "$work/$home")" wine_exe "$show_exe" "$dialog" >"$out" 2>"$work/$dialog.err" </dev/null &
   app=$!
   E2E_PIDS+=($app)
 }
@@ -54,7 +50,7 @@ window() { wait_window "$1" 60 || fail "no window '$1'"; }
 account_show() {
   local home=$1
   shift
-  VELMORA_HOME="$(native_path "$velmora_exe" "$work/$home")" "$work/velmora" account show "$@" 2>&1 | tr -d '\r'
+  VELMORA_HOME="$(win_path "$work/$home")" timeout 60 "$VELMORA_WINE" "$velmora_exe" account show "$@" 2>&1 </dev/null | tr -d '\r'
 }
 
 echo "== first run given up by the form's frame"
