@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -205,4 +206,39 @@ TEST(DoorHandOffServer, AServerMadeOnAThreadThatEndedStillServes)
     const HandOffResult result = SendToDoor(name, {"C:/a.txt"});
     EXPECT_EQ(result.outcome, HandOffOutcome::Delivered) << result.errorText;
     EXPECT_EQ(side.WaitForOpened(1), (std::vector<std::vector<std::string>>{{"C:/a.txt"}}));
+}
+
+// A sender that stopped waiting has reported a failure: its files must not be opened after all.
+TEST(DoorHandOffServer, ASenderThatGaveUpBeforeTheAnswerIsNotActedOn)
+{
+    DoorSide side;
+    const std::string name = FreshPipeName();
+    // The first hand-off holds the server's thread in the door until the second sender has gone.
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    const auto opened = side.Opened();
+    DoorHandOffServer server(
+        name,
+        [&](std::vector<std::string> paths) {
+            if (paths.front() == "C:/first.txt") {
+                const std::lock_guard wait(gate); // passes once the test opens the gate
+            }
+            opened(std::move(paths));
+        },
+        side.Log());
+    ASSERT_EQ(SendToDoor(name, {"C:/first.txt"}).outcome, HandOffOutcome::Delivered);
+    {
+        PipeConnection quitter = ConnectPipe(name);
+        ASSERT_EQ(quitter.outcome, PipeOutcome::Connected) << quitter.errorText;
+        ASSERT_TRUE(WriteMessage(quitter.pipe, EncodeOpenMessage({"C:/quitter.txt"}), kNoHangMs));
+    }
+    closed.unlock();
+    ASSERT_EQ(SendToDoor(name, {"C:/third.txt"}).outcome, HandOffOutcome::Delivered);
+    side.WaitForOpened(2);
+    server.Stop();
+    EXPECT_EQ(side.opened(), (std::vector<std::vector<std::string>>{{"C:/first.txt"}, {"C:/third.txt"}}));
+    const std::vector<std::string> log = side.log();
+    EXPECT_NE(
+        std::find(log.begin(), log.end(), "ファイルの受け渡しを取りやめました: 送り手が答えを待つのをやめていました"),
+        log.end());
 }
