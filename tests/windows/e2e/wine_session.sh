@@ -17,6 +17,10 @@
 #   clipboard_lines TEXT     waits (10 s) until the X clipboard holds TEXT's lines (CR LF or LF).
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/xsession.sh"
+# A test stopped from outside (ctest's timeout, Ctrl+C) still runs the caller's EXIT trap, which
+# ends its Wine programs, its wineserver and its X server.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 velmora_source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 
 start_wine_session() {
