@@ -87,31 +87,61 @@ shot "$work/screen.png"
 convert "$work/screen.png" -crop 120x120+$((DROP_X - 60))+$((DROP_Y - 60)) +repage "$shots/door-after-drop.png"
 
 echo "== the menu, the about box, the account list and the edit dialog"
-# menu_item KEYS...   opens the door's menu with the right button and picks an item by keys.
-menu_item() {
-  xdotool mousemove "$DROP_X" "$DROP_Y" click 3
-  sleep 0.6
-  xdotool key --delay 150 "$@"
+# open_menu [ATTEMPT]   opens the door's menu: the pointer comes onto the door, a click of the
+#             left button makes it the active window (a click that does not move it), and the right
+#             button opens the menu. Under Wine the right button now and then stops reaching the
+#             door after a drop from another program (the door itself is alive and answers keys):
+#             a later ATTEMPT opens the same menu with Shift+F10, and says so in the log.
+open_menu() {
+  local attempt=${1:-1}
+  xdotool mousemove $((DROP_X + 80)) $((DROP_Y + 80))
+  sleep 0.2
+  xdotool mousemove "$DROP_X" "$DROP_Y"
+  sleep 0.2
+  xdotool click 1
+  xdotool windowactivate "$door" >/dev/null 2>&1 || xdotool windowfocus "$door" >/dev/null 2>&1
+  sleep 0.3
+  if [ "$attempt" = 1 ]; then
+    xdotool click 3
+  else
+    echo "(the right button did not open the menu; Shift+F10, attempt $attempt)"
+    xdotool key shift+F10
+  fi
+  sleep 1
 }
-xdotool mousemove "$DROP_X" "$DROP_Y" click 3
-sleep 0.6
-xdotool key Down Right # the server submenu, with the new account
-sleep 0.6
-shot "$work/screen.png"
-convert "$work/screen.png" -crop 640x300+$((DROP_X - 60))+$((DROP_Y - 60)) +repage "$shots/door-menu.png"
-xdotool key Escape
-sleep 0.2
-xdotool key Escape
-sleep 0.3
-
-menu_item Up Up Return
-about=$(wait_window "バージョン情報" 10) || fail "no about box from the menu"
+# menu_pick TITLE KEYS...   opens the door's menu, picks an item by keys and waits for the window
+#                          TITLE; the menu is opened again (twice at most) when it did not open.
+#                          The key "shot" saves the open menu as door-menu.png.
+menu_pick() {
+  local title=$1 attempt id key
+  shift
+  for attempt in 1 2 3; do
+    open_menu "$attempt" >&2
+    for key in "$@"; do
+      if [ "$key" = shot ]; then
+        sleep 1
+        shot "$work/screen.png"
+        convert "$work/screen.png" -crop 760x300+$((DROP_X - 320))+$((DROP_Y - 60)) +repage "$shots/door-menu.png"
+      else
+        xdotool key "$key"
+        sleep 0.15
+      fi
+    done
+    id=$(wait_window "$title" 10) && { echo "$id"; return 0; }
+    xdotool key Escape Escape
+    sleep 0.5
+  done
+  shot "$shots/menu-failed.png"
+  return 1
+}
+# The server submenu with the new account, shown; then the about box (Up from the first item goes
+# round to the last).
+about=$(menu_pick "バージョン情報" Down Right shot Left Up Up Return) || fail "no about box from the menu"
 shot "$shots/about.png"
 keys_to "$about" Return
 gone_window "バージョン情報" || fail "Return did not close the about box"
 
-menu_item Down Down Return
-list=$(wait_window "アカウントリスト" 10) || fail "no account list from the menu"
+list=$(menu_pick "アカウントリスト" Down Down Return) || fail "no account list from the menu"
 shot "$shots/account-list.png"
 keys_to "$list" alt+e
 edit=$(wait_window "アカウントの編集" 10) || fail "no edit dialog from the account list"
@@ -122,10 +152,15 @@ keys_to "$list" Escape
 gone_window "アカウントリスト" || fail "Escape did not close the account list"
 
 echo "== the end from the menu"
-menu_item Up Return
-for i in $(seq 100); do
+for attempt in 1 2 3; do
+  open_menu "$attempt"
+  xdotool key --delay 150 Up Return
+  for i in $(seq 100); do
+    kill -0 "$door_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   kill -0 "$door_pid" 2>/dev/null || break
-  sleep 0.1
+  xdotool key Escape Escape
 done
 kill -0 "$door_pid" 2>/dev/null && fail "the door did not end from its menu"
 [ -f "$home/settings.ini" ] || fail "no settings.ini at the end"

@@ -2,8 +2,10 @@
 # openbox, windows, keys, screenshots, the drag source, pyftpdlib), and Wine on that display with a
 # prefix of the test's own, so tests can run side by side.
 #   start_wine_session DIR   starts the X session and a wineserver for a copy of the prepared
-#                            prefix in DIR/wine; with stop_wine_session in the caller's EXIT trap.
-#   stop_wine_session        ends every Wine program of that prefix, its wineserver and the X session.
+#                            prefix (beside it, build/wine.test-*); with stop_wine_session in the
+#                            caller's EXIT trap.
+#   stop_wine_session        ends every Wine program of that prefix, its wineserver, removes the
+#                            copy and ends the X session.
 #   wine_exe PROGRAM [ARG...]    runs a Windows program in that prefix.
 #   win_path PATH            PATH as Windows programs see it (drive Z:).
 #   start_wine_door HOME     starts $door_exe with VELMORA_HOME=HOME (made if missing); its pid in
@@ -15,6 +17,10 @@
 #   clipboard_lines TEXT     waits (10 s) until the X clipboard holds TEXT's lines (CR LF or LF).
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/xsession.sh"
+# A test stopped from outside (ctest's timeout, Ctrl+C) still runs the caller's EXIT trap, which
+# ends its Wine programs, its wineserver and its X server.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 velmora_source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 
 start_wine_session() {
@@ -27,16 +33,19 @@ start_wine_session() {
     . "$root/scripts/wine-env.sh"
     velmora_wine_prefix
   ) || fail "the Wine prefix could not be made"
-  local shared=${VELMORA_WINEPREFIX:-$velmora_source_root/build/wine}
-  cp -al "$shared" "$dir/wine" || fail "could not copy the Wine prefix"
+  local shared=${VELMORA_WINEPREFIX:-$velmora_source_root/build/wine} copy
+  # Beside the shared prefix, on the same file system, so its files can be linked.
+  copy=$(mktemp -d "$shared.test-XXXXXX") || fail "no folder for a copy of the Wine prefix"
+  wine_session_prefix=$copy
+  rmdir "$copy"
+  cp -al "$shared" "$copy" || fail "could not copy the Wine prefix"
   local reg
-  for reg in "$dir"/wine/*.reg; do
+  for reg in "$copy"/*.reg; do
     cp --remove-destination "$shared/$(basename "$reg")" "$reg" || fail "could not copy $reg"
   done
-  export VELMORA_WINEPREFIX="$dir/wine"
+  export VELMORA_WINEPREFIX="$copy"
   root=$velmora_source_root
   . "$velmora_source_root/scripts/wine-env.sh"
-  wine_session_prefix=$WINEPREFIX
   # The wineserver and Wine's services must not hold ctest's output pipes (see wine-env.sh).
   "$VELMORA_WINESERVER" -p </dev/null >/dev/null 2>&1
   timeout 60 "$VELMORA_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || fail "Wine did not start"
@@ -44,8 +53,11 @@ start_wine_session() {
 
 stop_wine_session() {
   if [ -n "${wine_session_prefix:-}" ]; then
-    WINEPREFIX=$wine_session_prefix "$VELMORA_WINESERVER" -k 2>/dev/null
-    WINEPREFIX=$wine_session_prefix timeout 20 "$VELMORA_WINESERVER" -w 2>/dev/null
+    if [ -n "${VELMORA_WINESERVER:-}" ]; then
+      WINEPREFIX=$wine_session_prefix "$VELMORA_WINESERVER" -k 2>/dev/null
+      WINEPREFIX=$wine_session_prefix timeout 20 "$VELMORA_WINESERVER" -w 2>/dev/null
+    fi
+    rm -rf "$wine_session_prefix" "$wine_session_prefix.lock" "$wine_session_prefix.server.lock"
   fi
   stop_x_session
 }
