@@ -46,7 +46,7 @@ ServerAccount Stored(Protocol protocol)
     account.name = "kept";
     account.host = "ftp.example.jp:2121";
     account.user = "user";
-    account.password = "secret";
+    account.password = "kept-form-pw-4417";
     account.dir = "/www/";
     account.url = "https://example.jp/";
     account.passive = true;

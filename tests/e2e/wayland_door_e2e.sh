@@ -126,21 +126,26 @@ clipboard_is "http://e2e.example/files/wayland file.txt" || fail "the address is
 # puts it: something 40 x 40 that shows the door appears on the screen, and the program runs on.
 kill -TERM "$door_pid" "$other_pid"
 wait "$door_pid" || fail "the door ended with status $? at SIGTERM"
-# The screen once the windows that went are gone from it too (two pictures alike).
+wait "$other_pid" 2>/dev/null
+gone_window velmora-other || fail "the other window stayed after SIGTERM"
+# The screen once the windows that went are gone from it too: three pictures alike in a row (a
+# busy compositor may show the same old frame twice before it draws the new one).
 below_panel() { convert "$1" -crop 1024x736+0+32 +repage "$2"; }
 wayland_shot "$work/before.png"
 below_panel "$work/before.png" "$work/below-panel-before.png"
-for i in $(seq 20); do
+alike=0
+for i in $(seq 40); do
   wayland_shot "$work/screen.png"
   below_panel "$work/screen.png" "$work/below-panel.png"
   same=$(compare -metric AE "$work/below-panel-before.png" "$work/below-panel.png" null: 2>&1 | cut -d' ' -f1)
   mv "$work/below-panel.png" "$work/below-panel-before.png"
-  [ "$same" = 0 ] && break
+  if [ "$same" = 0 ]; then alike=$((alike + 1)); else alike=0; fi
+  [ "$alike" -ge 2 ] && break
 done
 (unset DISPLAY && cd "$(dirname "$velmora")" && exec "$velmora") >"$work/velmora-wayland.log" 2>&1 &
 wayland_door_pid=$!
 E2E_PIDS+=($wayland_door_pid)
-for i in $(seq 20); do
+for i in $(seq 40); do
   wayland_shot "$work/screen.png"
   # What changed below the panel (whose clock changes too) is where the door is.
   below_panel "$work/screen.png" "$work/below-panel.png"
