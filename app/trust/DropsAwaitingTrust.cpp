@@ -36,9 +36,10 @@ void DropsAwaitingTrust::Send(const std::string& account, const std::vector<Drop
     if (drops.empty() || m_door.closed())
         return;
     // The drops go again only to the account they were meant for, and only while it is in effect;
-    // read anew, so the trusted key or certificate is in the snapshot.
-    bool send = trusted && m_door.accountInEffect() == account;
-    if (send)
+    // read anew, so the trusted key or certificate is in the snapshot. A file that cannot be read
+    // sends nothing: the snapshot in effect lacks what was just trusted.
+    bool send = false;
+    if (trusted && m_door.accountInEffect() == account)
         m_door.guard([&] { send = m_door.activate(account); });
     if (send) {
         for (const Drop& drop : drops)

@@ -132,6 +132,7 @@ const AnswerCase kAnswerCases[] = {
     {"TrustedOneDrop", true, Then::InEffect, {kFirst}, true, {}},
     {"TrustedServerSwitched", true, Then::Switched, {kFirst, kSecond}, false, NotSentReason::ServerSwitched},
     {"TrustedAccountGone", true, Then::Unusable, {kFirst, kSecond}, false, NotSentReason::AccountUnreadable},
+    {"TrustedAccountUnreadable", true, Then::Unreadable, {kFirst}, false, NotSentReason::AccountUnreadable},
     {"CancelledStillInEffect", false, Then::InEffect, {kFirst, kSecond}, false, NotSentReason::Cancelled},
     {"CancelledServerSwitched", false, Then::Switched, {kFirst}, false, NotSentReason::Cancelled},
     {"CancelledAccountUnreadable", false, Then::Unreadable, {kFirst}, false, NotSentReason::Cancelled},
