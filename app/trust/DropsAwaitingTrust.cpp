@@ -1,5 +1,7 @@
 #include "app/trust/DropsAwaitingTrust.h"
 
+#include "app/trust/CertificateDecision.h"
+#include "app/trust/HostKeyDecision.h"
 #include "app/upload/DoorTexts.h"
 
 #include <utility>
@@ -24,6 +26,21 @@ void DropsAwaitingTrust::Refused(const std::string& account, const Drop& drop, c
         Send(account, {drop}, true);
     else if (m_questions.Refused(account, drop)) // asked once this handler is done
         m_door.post(std::move(ask));
+}
+
+void DropsAwaitingTrust::Refused(const UploadResult& result, std::function<void(const UploadResult&)> askCertificate,
+                                 std::function<void(const HostKeyQuestion&)> askHostKey)
+{
+    if (result.certificate)
+        Refused(
+            result.account, result.dropped,
+            [&] { return CertificateAlreadyTrusted(result.account, *result.certificate); },
+            [ask = std::move(askCertificate), result] { ask(result); });
+    else if (result.hostKey)
+        Refused(
+            result.hostKey->account, result.hostKey->paths,
+            [&] { return HostKeyDecision(*result.hostKey).AlreadyTrusted(); },
+            [ask = std::move(askHostKey), question = *result.hostKey] { ask(question); });
 }
 
 void DropsAwaitingTrust::Answered(const std::string& account, bool trusted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/trust/TrustQuestions.h"
+#include "app/upload/UploadJob.h"
 
 #include <functional>
 #include <string>
@@ -42,6 +43,11 @@ public:
     // for the account's one question, asked (by `ask`, posted) when none is open yet.
     void Refused(const std::string& account, const Drop& drop, const std::function<bool()>& acceptedNow,
                  std::function<void()> ask);
+
+    // A drop refused over the certificate or host key that `result` carries, as above; the question
+    // is asked by `askCertificate` or `askHostKey`.
+    void Refused(const UploadResult& result, std::function<void(const UploadResult&)> askCertificate,
+                 std::function<void(const HostKeyQuestion&)> askHostKey);
 
     // The question for `account` was answered: its waiting drops are sent, or given up and said so.
     void Answered(const std::string& account, bool trusted);

@@ -611,16 +611,9 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         if (result.certificate || result.hostKey) {
             setToolTip(QString::fromStdString(AtDoorText(result.message, Now())));
             emit uploadFinished(false, message);
-            if (result.certificate)
-                m_trust.Refused(
-                    result.account, result.dropped,
-                    [&] { return CertificateAlreadyTrusted(result.account, *result.certificate); },
-                    [this, result] { AskAboutCertificate(result); });
-            else
-                m_trust.Refused(
-                    result.hostKey->account, result.hostKey->paths,
-                    [&] { return HostKeyDecision(*result.hostKey).AlreadyTrusted(); },
-                    [this, q = *result.hostKey] { AskHostKey(q); });
+            m_trust.Refused(
+                result, [this](const UploadResult& refused) { AskAboutCertificate(refused); },
+                [this](const HostKeyQuestion& question) { AskHostKey(question); });
             return;
         }
         ShowFailure(message);
