@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/HexDigit.h"
 #include "platform/IniText.h"
 #include "platform/TextEncoding.h"
 
@@ -19,17 +20,6 @@ std::string AnsiName(std::string_view name, const std::string& path)
     if (!ansi || !ini::IsValidName(*ansi))
         throw Error(path + " に名前" + Quoted(name) + "のキーは書き込めません");
     return *ansi;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The file's bytes, or nothing when it is missing or cannot be opened. A file that is no INI file

@@ -1,5 +1,7 @@
 #include "app/history/HistoryLine.h"
 
+#include "platform/HexDigit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -31,17 +33,6 @@ std::string Escaped(std::string_view value)
     return text;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // An escape this file never writes is kept as it stands.
 std::string Unescaped(std::string_view text)
 {
@@ -56,8 +47,8 @@ std::string Unescaped(std::string_view text)
         if (next == '\\' || next == 't' || next == 'n' || next == 'r') {
             value += next == '\\' ? '\\' : next == 't' ? '\t' : next == 'n' ? '\n' : '\r';
             ++i;
-        } else if (next == 'x' && i + 3 < text.size() && HexValue(text[i + 2]) >= 0 && HexValue(text[i + 3]) >= 0) {
-            value += static_cast<char>(HexValue(text[i + 2]) * 16 + HexValue(text[i + 3]));
+        } else if (next == 'x' && i + 3 < text.size() && HexDigit(text[i + 2]) >= 0 && HexDigit(text[i + 3]) >= 0) {
+            value += static_cast<char>(HexDigit(text[i + 2]) * 16 + HexDigit(text[i + 3]));
             i += 3;
         } else
             value += '\\';

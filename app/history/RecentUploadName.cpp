@@ -1,20 +1,11 @@
 #include "app/history/RecentUploadName.h"
 
+#include "platform/HexDigit.h"
+
 #include <string_view>
 
 namespace velmora {
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // "%XX" escapes turned into their bytes; a "%" not followed by two hex digits stays as it is.
 std::string PercentDecoded(std::string_view text)
@@ -22,8 +13,8 @@ std::string PercentDecoded(std::string_view text)
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 bytes += static_cast<char>(high * 16 + low);
                 i += 2;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/trust/TrustQuestions.h"
+#include "app/trust/DropsAwaitingTrust.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/Settings.h"
 #include "app/upload/UploadJob.h"
@@ -130,14 +130,8 @@ private:
     // Before a drop is sent: the active account as its file holds it now. False when the file can
     // no longer be used (the reason shown); the drop is then not sent.
     bool RereadActiveAccount();
-    // The trust question for `account` was answered: its waiting drops are sent, or given up and
-    // said so.
-    void SendWaitingDrops(const std::string& account, bool trusted);
-    void SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted);
-    // A drop refused over a certificate or host key: sent again when the account accepts it by now,
-    // else it waits for the account's one question, asked (by `ask`) when none is open yet.
-    void RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
-                          const std::function<bool()>& acceptedNow, std::function<void()> ask);
+    // How the drops that wait for a trust question are sent, given up and asked about here.
+    DropsAwaitingTrust::Door TrustDoor();
     // A drop that stored nothing more: the red mark, and the reason shown at the door at once.
     void ShowFailure(const QString& message);
     // The message as the door's tooltip, shown at once.
@@ -169,7 +163,7 @@ private:
     RecentUploadsMenu* m_recent = nullptr;
     std::unique_ptr<PasteFolder> m_pasted; // files made from the clipboard, until their drop ends
     ShowAfterKeys* m_tipAfterKeys = nullptr;
-    TrustQuestions m_questions;
+    DropsAwaitingTrust m_trust{TrustDoor()};
     bool m_endingSession = false;
     bool m_closed = false; // settings written, uploads stopped: the program is ending
     quint64 m_sent = 0;

@@ -311,7 +311,7 @@ bool TfrmMain::dropsDrop(std::vector<std::string> paths)
     if (!m_uploading && !RereadActiveAccount())
         return false;
     // While the active account's trust question is open, its drops wait for the answer.
-    if (m_questions.Hold(m_state.name(), paths))
+    if (m_trust.Hold(m_state.name(), paths))
         return true;
     m_uploads->Enqueue(std::move(paths));
     return true;
@@ -399,16 +399,9 @@ void TfrmMain::UploadEnded(const UploadResult& result)
         // for its answer.
         if (result.certificate || result.hostKey) {
             m_tip->SetText(AtDoorText(result.message, Now()));
-            if (result.certificate)
-                RefusedOverTrust(
-                    result.account, result.dropped,
-                    [&] { return CertificateAlreadyTrusted(result.account, *result.certificate); },
-                    [this, result] { AskAboutCertificate(result); });
-            else
-                RefusedOverTrust(
-                    result.hostKey->account, result.hostKey->paths,
-                    [&] { return HostKeyDecision(*result.hostKey).AlreadyTrusted(); },
-                    [this, q = *result.hostKey] { AskHostKey(q); });
+            m_trust.Refused(
+                result, [this](const UploadResult& refused) { AskAboutCertificate(refused); },
+                [this](const HostKeyQuestion& question) { AskHostKey(question); });
             return;
         }
         ShowFailure(result.message);
@@ -418,19 +411,6 @@ void TfrmMain::UploadEnded(const UploadResult& result)
     if (m_copyOption)
         PutTextOnClipboard(m_hwnd, result.addressText);
     m_tip->SetText(UploadDoneText(result, Now()));
-}
-
-void TfrmMain::RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
-                                const std::function<bool()>& acceptedNow, std::function<void()> ask)
-{
-    // Decided while this drop was on its way: it goes again, no second question.
-    bool accepted = false;
-    if (!m_questions.IsOpen(account))
-        Guarded([&] { accepted = acceptedNow(); });
-    if (accepted)
-        SendDrops(account, {drop}, true);
-    else if (m_questions.Refused(account, drop)) // asked once this handler is done
-        Post(std::move(ask));
 }
 
 void TfrmMain::AskAboutCertificate(const UploadResult& result)
@@ -446,7 +426,7 @@ void TfrmMain::AskAboutCertificate(const UploadResult& result)
             trusted = true;
         });
     // Every drop refused or held meanwhile goes again at once; nothing of them was stored.
-    SendWaitingDrops(result.account, trusted);
+    m_trust.Answered(result.account, trusted);
 }
 
 void TfrmMain::AskHostKey(const HostKeyQuestion& question)
@@ -455,34 +435,21 @@ void TfrmMain::AskHostKey(const HostKeyQuestion& question)
     bool trusted = false;
     if (win32::AskHostKey(m_hwnd, decision))
         Guarded([&] { trusted = decision.Trust(); });
-    SendWaitingDrops(question.account, trusted);
+    m_trust.Answered(question.account, trusted);
 }
 
-void TfrmMain::SendWaitingDrops(const std::string& account, bool trusted)
+DropsAwaitingTrust::Door TfrmMain::TrustDoor()
 {
-    SendDrops(account, m_questions.Answered(account), trusted);
-}
-
-void TfrmMain::SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted)
-{
-    if (drops.empty() || m_closed)
-        return;
-    // The drops go again only to the account they were meant for, and only while it is in effect;
-    // read anew, so the trusted key or certificate is in the snapshot.
-    bool send = trusted && m_state.name() == account;
-    if (send)
-        Guarded([&] { send = ActivateAccount(m_state, account); });
-    if (send) {
-        for (const TrustQuestions::Drop& drop : drops)
-            m_uploads->Enqueue(drop);
-        return;
-    }
-    for (const TrustQuestions::Drop& drop : drops)
-        m_pasted.Release(drop);
-    const NotSentReason reason = !trusted                    ? NotSentReason::Cancelled
-                                 : m_state.name() != account ? NotSentReason::ServerSwitched
-                                                             : NotSentReason::AccountUnreadable;
-    ShowFailure(NotSentText(reason, TrustQuestions::FileCount(drops), account));
+    DropsAwaitingTrust::Door door;
+    door.accountInEffect = [this] { return m_state.name(); };
+    door.activate = [this](const std::string& account) { return ActivateAccount(m_state, account); };
+    door.enqueue = [this](const DropsAwaitingTrust::Drop& drop) { m_uploads->Enqueue(drop); };
+    door.release = [this](const DropsAwaitingTrust::Drop& drop) { m_pasted.Release(drop); };
+    door.showFailure = [this](const std::string& text) { ShowFailure(text); };
+    door.post = [this](std::function<void()> ask) { Post(std::move(ask)); };
+    door.guard = [this](const std::function<void()>& action) { Guarded(action); };
+    door.closed = [this] { return m_closed; };
+    return door;
 }
 
 void TfrmMain::ShowFailure(const std::string& message)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/trust/TrustQuestions.h"
+#include "app/trust/DropsAwaitingTrust.h"
 #include "app/upload/AccountInEffect.h"
 #include "app/upload/ConfigFiles.h"
 #include "app/upload/Settings.h"
@@ -88,10 +88,8 @@ private:
     void UploadEnded(const UploadResult& result);
     void AskAboutCertificate(const UploadResult& result);
     void AskHostKey(const HostKeyQuestion& question);
-    void SendWaitingDrops(const std::string& account, bool trusted);
-    void SendDrops(const std::string& account, const std::vector<TrustQuestions::Drop>& drops, bool trusted);
-    void RefusedOverTrust(const std::string& account, const TrustQuestions::Drop& drop,
-                          const std::function<bool()>& acceptedNow, std::function<void()> ask);
+    // How the drops that wait for a trust question are sent, given up and asked about here.
+    DropsAwaitingTrust::Door TrustDoor();
     void ShowFailure(const std::string& message);
     void ShowAtDoor(const std::string& message);
     void ShowFailureMark(bool shown);
@@ -123,7 +121,7 @@ private:
     AccountInEffect m_state;
     std::unique_ptr<UploadService> m_uploads;
     ClipboardPaste m_pasted; // files made from the clipboard, until their drop ends
-    TrustQuestions m_questions;
+    DropsAwaitingTrust m_trust{TrustDoor()};
 
     bool m_takesDrops = false;                          // set once an account is active
     std::vector<std::vector<std::string>> m_handedOver; // files handed over before that
