@@ -72,13 +72,17 @@ for step in $(seq 1 10); do
   sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$door")"
+# A busy machine moves the door late: its place is read until it is there (10 s).
+for _ in $(seq 100); do
+  eval "$(xdotool getwindowgeometry --shell "$door")"
+  [ "$X" = 300 ] && [ "$Y" = 320 ] && break
+  sleep 0.1
+done
 [ "$X" = 300 ] && [ "$Y" = 320 ] || check "the door was dragged to $X,$Y, not 300,320"
 
 # "終了", the menu's last item, ends the door and keeps its place.
 xdotool mousemove 320 340 click 3
-sleep 1
+wait_door_menu || check "the right button did not open the door's menu"
 xdotool key Up Return
 for _ in $(seq 200); do
   kill -0 "$door_pid" 2>/dev/null || break

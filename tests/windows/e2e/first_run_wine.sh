@@ -89,11 +89,11 @@ convert "$work/screen.png" -crop 120x120+$((DROP_X - 60))+$((DROP_Y - 60)) +repa
 echo "== the menu, the about box, the account list and the edit dialog"
 # open_menu [ATTEMPT]   opens the door's menu: the pointer comes onto the door, a click of the
 #             left button makes it the active window (a click that does not move it), and the right
-#             button opens the menu. Under Wine the right button now and then stops reaching the
-#             door after a drop from another program (the door itself is alive and answers keys):
-#             a later ATTEMPT opens the same menu with Shift+F10, and says so in the log.
+#             button opens the menu; waits until the menu is on the screen (a busy machine draws it
+#             late, and keys sent before it would go to the door). A later ATTEMPT says so.
 open_menu() {
   local attempt=${1:-1}
+  [ "$attempt" = 1 ] || echo "(the menu did not open; attempt $attempt)"
   xdotool mousemove $((DROP_X + 80)) $((DROP_Y + 80))
   sleep 0.2
   xdotool mousemove "$DROP_X" "$DROP_Y"
@@ -101,22 +101,20 @@ open_menu() {
   xdotool click 1
   xdotool windowactivate "$door" >/dev/null 2>&1 || xdotool windowfocus "$door" >/dev/null 2>&1
   sleep 0.3
-  if [ "$attempt" = 1 ]; then
-    xdotool click 3
-  else
-    echo "(the right button did not open the menu; Shift+F10, attempt $attempt)"
-    xdotool key shift+F10
-  fi
-  sleep 1
+  xdotool click 3
+  wait_door_menu
 }
 # menu_pick TITLE KEYS...   opens the door's menu, picks an item by keys and waits for the window
-#                          TITLE; the menu is opened again (twice at most) when it did not open.
+#                          TITLE; the menu is opened again (twice at most) when that did not work.
 #                          The key "shot" saves the open menu as door-menu.png.
 menu_pick() {
   local title=$1 attempt id key
   shift
   for attempt in 1 2 3; do
-    open_menu "$attempt" >&2
+    if ! open_menu "$attempt" >&2; then
+      xdotool key Escape Escape
+      continue
+    fi
     for key in "$@"; do
       if [ "$key" = shot ]; then
         sleep 1
@@ -153,7 +151,7 @@ gone_window "アカウントリスト" || fail "Escape did not close the account
 
 echo "== the end from the menu"
 for attempt in 1 2 3; do
-  open_menu "$attempt"
+  open_menu "$attempt" || { xdotool key Escape Escape; continue; }
   xdotool key --delay 150 Up Return
   for i in $(seq 100); do
     kill -0 "$door_pid" 2>/dev/null || break

@@ -99,6 +99,29 @@ require_drag_source() {
   fi
 }
 
+# door_menu_shown   true while a menu of the door is on the screen: Wine draws a menu as an
+#                   override-redirect window of the program, and the door's menu is at least 100
+#                   pixels high (its tooltip is lower).
+door_menu_shown() {
+  local w
+  for w in $(xdotool search --onlyvisible --class velmora-door 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null |
+      awk '/Override Redirect State: yes/ { o = 1 } /Height:/ { h = $2 } END { exit !(o && h >= 100) }' &&
+      return 0
+  done
+  return 1
+}
+
+# wait_door_menu [SECONDS]   waits for the door's menu to be on the screen (10 s).
+wait_door_menu() {
+  local i
+  for i in $(seq $((${1:-10} * 10))); do
+    door_menu_shown && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 on_server() {
   local i
   for i in $(seq 200); do
