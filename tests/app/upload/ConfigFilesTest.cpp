@@ -24,7 +24,7 @@ void Account(const std::string& name)
     account.name = name;
     account.host = "127.0.0.1:2121";
     account.user = "user";
-    account.password = "secret";
+    account.password = "follow-files-pw-2290";
     account.url = "http://example.test/";
     WriteAccount(account);
 }
