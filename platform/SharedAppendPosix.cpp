@@ -17,19 +17,24 @@ namespace {
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 // Other holders keep the file for the few milliseconds of one append; a holder that never lets
-// go (a stopped process) must not stop an upload, so the wait is bounded.
-constexpr int kLockTries = 300;
+// go (a stopped process) must not stop an upload, so the wait is bounded: one bound for the whole
+// append, however often other processes replace the file meanwhile.
+constexpr auto kLockWait = std::chrono::seconds(3);
 constexpr auto kLockPause = std::chrono::milliseconds(10);
 
-bool Lock(int fd, std::error_code& ec)
+using Clock = std::chrono::steady_clock;
+
+bool Lock(int fd, Clock::time_point deadline, std::error_code& ec)
 {
-    for (int i = 0; i < kLockTries; ++i) {
+    for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR) {
             ec = LastError();
             return false;
         }
+        if (Clock::now() >= deadline)
+            break;
         std::this_thread::sleep_for(kLockPause);
     }
     ec = std::make_error_code(std::errc::device_or_resource_busy);
@@ -74,7 +79,10 @@ bool ReadAll(int fd, std::string& content, std::error_code& ec)
 // and the hold replaced it, and the new file is the one to append to.
 Fd OpenHeld(const std::string& path, std::error_code& ec)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
+    // Writers that trim on every append replace the file each time; a writer may find its file
+    // replaced many times in a row, so only the time bounds its tries.
+    const Clock::time_point deadline = Clock::now() + kLockWait;
+    for (;;) {
         Fd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
         if (!fd.Valid()) {
             ec = LastError();
@@ -89,14 +97,16 @@ Fd OpenHeld(const std::string& path, std::error_code& ec)
             ec = std::make_error_code(std::errc::invalid_argument);
             return {};
         }
-        if (!Lock(fd.Get(), ec))
+        if (!Lock(fd.Get(), deadline, ec))
             return {};
         struct stat named {};
         if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
             return fd;
+        if (Clock::now() >= deadline) {
+            ec = std::make_error_code(std::errc::device_or_resource_busy);
+            return {};
+        }
     }
-    ec = std::make_error_code(std::errc::device_or_resource_busy);
-    return {};
 }
 
 } // namespace

@@ -90,10 +90,12 @@ echo "== the menu, the about box, the account list and the edit dialog"
 # open_menu [ATTEMPT]   opens the door's menu: the pointer comes onto the door, a click of the
 #             left button makes it the active window (a click that does not move it), and the right
 #             button opens the menu; waits until the menu is on the screen (a busy machine draws it
-#             late, and keys sent before it would go to the door). A later ATTEMPT says so.
+#             late, and keys sent before it would go to the door). Under Wine the right button now
+#             and then does not reach the door after a drop from another program (the door is
+#             alive, nothing covers it, keys reach it): the last ATTEMPT opens the same menu with
+#             Shift+F10 and says so in the log.
 open_menu() {
   local attempt=${1:-1}
-  [ "$attempt" = 1 ] || echo "(the menu did not open; attempt $attempt)"
   xdotool mousemove $((DROP_X + 80)) $((DROP_Y + 80))
   sleep 0.2
   xdotool mousemove "$DROP_X" "$DROP_Y"
@@ -101,7 +103,13 @@ open_menu() {
   xdotool click 1
   xdotool windowactivate "$door" >/dev/null 2>&1 || xdotool windowfocus "$door" >/dev/null 2>&1
   sleep 0.3
-  xdotool click 3
+  if [ "$attempt" -lt 3 ]; then
+    [ "$attempt" = 1 ] || echo "(the menu did not open; attempt $attempt)"
+    xdotool click 3
+  else
+    echo "(the right button did not open the menu twice; Shift+F10, attempt $attempt)"
+    xdotool key shift+F10
+  fi
   wait_door_menu
 }
 # menu_pick TITLE KEYS...   opens the door's menu, picks an item by keys and waits for the window
