@@ -26,16 +26,7 @@ fingerprint=$(openssl x509 -noout -fingerprint -sha256 -in "$work/nas.pem" | sed
 mkdir -p "$work/ftproot" "$work/home" "$work/drop"
 ftp_user=e2e
 ftp_password="cert-e2e-pw-$$"
-/usr/bin/python3 "$here/../support/pyftpd_server.py" --root "$work/ftproot" --user "$ftp_user" \
-  --password "$ftp_password" --cert "$work/nas.pem" --key "$work/nas.key" --log "$work/ftp.log" \
-  >"$work/ftp.port" 2>"$work/ftp.err" &
-E2E_PIDS+=($!)
-for i in $(seq 100); do
-  [ -s "$work/ftp.port" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$work/ftp.port")
-[ -n "$port" ] || fail "the FTP server did not start: $(cat "$work/ftp.err")"
+start_ftp_server "$work" "$work/ftproot" "$ftp_user" "$ftp_password" --cert "$work/nas.pem" --key "$work/nas.key"
 
 export VELMORA_HOME="$work/home"
 printf '%s' "$ftp_password" | "$velmora" account set nas --host "127.0.0.1:$port" --user "$ftp_user" \

@@ -121,10 +121,13 @@ drag_was_copy() {
   [ "$(cat "$work/drag.out")" = copy ] || fail "the drop was not taken as a copy: '$(cat "$work/drag.out")'"
 }
 
+# start_ftp_server DIR ROOT USER PASSWORD [OPTION...]   pyftpdlib on a loopback port ($port);
+#                          the options go to the server (--cert FILE --key FILE: explicit TLS).
 start_ftp_server() {
   local dir=$1 root=$2 user=$3 password=$4 i
+  shift 4
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../support/pyftpd_server.py" --root "$root" \
-    --user "$user" --password "$password" --log "$dir/ftp.log" >"$dir/ftp.port" 2>"$dir/ftp.err" &
+    --user "$user" --password "$password" --log "$dir/ftp.log" "$@" >"$dir/ftp.port" 2>"$dir/ftp.err" &
   E2E_PIDS+=($!)
   for i in $(seq 100); do
     [ -s "$dir/ftp.port" ] && break
